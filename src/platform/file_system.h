@@ -1,0 +1,115 @@
+// The file-system half of the platform layer. Everything above it speaks machine paths
+// (drive letter, backslashes: "C:\dir\a.exe"); only implementations know host paths.
+//
+// Implementations are thread-safe: any method may be called from several threads at once.
+// A path that misses by letter case is retried case-insensitively, as on Windows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace zefo {
+
+// Windows file attribute bits.
+namespace attr {
+constexpr uint32_t kReadOnly = 0x1;
+constexpr uint32_t kHidden = 0x2;
+constexpr uint32_t kSystem = 0x4;
+constexpr uint32_t kDirectory = 0x10;
+constexpr uint32_t kArchive = 0x20;
+constexpr uint32_t kNormal = 0x80;
+constexpr uint32_t kReparsePoint = 0x400;
+constexpr uint32_t kInvalid = 0xFFFFFFFF;
+// The bits a caller may store (the others describe what the entry is).
+constexpr uint32_t kStorable = kReadOnly | kHidden | kSystem | kArchive | 0x100 | 0x1000 | 0x2000;
+}  // namespace attr
+
+// Windows drive types (GetDriveType values).
+enum class DriveType { kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3, kRemote = 4, kOptical = 5 };
+
+enum class SpecialFolderId { kPersonal, kWindows, kSystem, kProgramFiles, kStartup, kCommonStartup };
+
+// One open regular file. Positions are 0-based byte offsets.
+class File {
+ public:
+  virtual ~File() = default;
+  // Size in bytes, or -1 when it cannot be read.
+  virtual int64_t Size() = 0;
+  // Reads up to n bytes at offset into buf; returns the count read (0 at the end), -1 on error.
+  virtual int64_t ReadAt(int64_t offset, void* buf, int64_t n) = 0;
+  // Writes n bytes at offset, extending the file when needed; returns the count, -1 on error.
+  virtual int64_t WriteAt(int64_t offset, const void* buf, int64_t n) = 0;
+  // Cuts or extends the file to size bytes.
+  virtual bool Truncate(int64_t size) = 0;
+  // Flushes written data to the storage device.
+  virtual bool Sync() = 0;
+};
+
+enum class Access { kRead, kWrite, kReadWrite };
+enum class Disposition {
+  kOpenExisting,  // fail when missing
+  kOpenAlways,    // create when missing
+  kCreateNew,     // create; fail when the name exists (exclusive creation)
+};
+
+// One entry of a folder listing.
+struct FindData {
+  std::string name;     // the entry's name, no folder part
+  uint32_t attributes;  // attr:: bits; kDirectory for folders
+  int64_t size;         // bytes, 0 for folders
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens a regular file. Never blocks: folders, FIFOs, sockets and devices fail with kNotAFile.
+  // With kOpenAlways or kCreateNew the parent folder must exist. A file whose read-only
+  // attribute is set cannot be opened for writing (kAccessDenied).
+  virtual Status OpenFile(const std::string& path, Access access, Disposition disposition,
+                          std::unique_ptr<File>* result) = 0;
+
+  // Lists the entries of a folder, without "." and "..". Links to folders are listed as
+  // kReparsePoint without kDirectory, so that no walk follows them. Pseudo file systems
+  // (process and kernel views) and folders that are another drive's root are left out.
+  // Returns false (and an empty list) when the folder cannot be listed.
+  virtual bool ListFolder(const std::string& path, std::vector<FindData>* entries) = 0;
+
+  // Attributes of a file or folder, attr::kInvalid when it does not exist.
+  virtual uint32_t GetAttributes(const std::string& path) = 0;
+  // Stores the attr::kStorable bits of attributes (kNormal alone means none).
+  virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
+
+  // Deletes a file; fails for folders and for files whose read-only attribute is set.
+  virtual bool DeleteFile(const std::string& path) = 0;
+  // Copies a file with its attributes; an existing destination is replaced unless
+  // fail_if_exists. The destination appears whole or not at all.
+  virtual bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists) = 0;
+  // Renames a file, replacing an existing destination file atomically when on one drive.
+  virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
+  virtual bool CreateFolder(const std::string& path) = 0;
+  virtual bool RemoveFolder(const std::string& path) = 0;
+
+  // Drive letters 'A'..'Z' that exist, as a bit mask (bit 0 = A), as GetLogicalDrives.
+  virtual uint32_t LogicalDrives() = 0;
+  // Type of the drive whose root is "X:\".
+  virtual DriveType GetDriveType(const std::string& root) = 0;
+
+  // Path of a special folder, empty when unknown.
+  virtual std::string SpecialFolder(SpecialFolderId id) = 0;
+  // 8.3 form of an existing path, empty on failure.
+  virtual std::string ShortPath(const std::string& path) = 0;
+  // Long form of an existing path (short components expanded), empty on failure.
+  virtual std::string LongPath(const std::string& path) = 0;
+
+  // Host path <-> machine path, for command lines and printing. Empty when not mappable.
+  virtual std::string ToMachinePath(const std::string& host_path) = 0;
+  virtual std::string ToHostPath(const std::string& machine_path) = 0;
+};
+
+}  // namespace zefo

@@ -1,0 +1,36 @@
+// A File over a host file descriptor.
+#pragma once
+
+#include <memory>
+
+#include "platform/file_system.h"
+
+namespace zefo {
+
+class LinuxFile : public File {
+ public:
+  explicit LinuxFile(int fd) : fd_(fd) {}
+  ~LinuxFile() override;
+  LinuxFile(const LinuxFile&) = delete;
+  LinuxFile& operator=(const LinuxFile&) = delete;
+
+  int64_t Size() override;
+  int64_t ReadAt(int64_t offset, void* buf, int64_t n) override;
+  int64_t WriteAt(int64_t offset, const void* buf, int64_t n) override;
+  bool Truncate(int64_t size) override;
+  bool Sync() override;
+
+ private:
+  int fd_;
+};
+
+// Opens a regular host file without blocking; flags are open(2) flags (O_CREAT, O_EXCL, the
+// access mode). Anything that is not a regular file fails with kNotAFile or kIsAFolder.
+// Messages name the file as `shown`.
+Status OpenHostFile(const std::string& host_path, const std::string& shown, int flags,
+                    std::unique_ptr<File>* result);
+
+// Status for the current errno, naming `what`.
+Status ErrnoStatus(const std::string& what);
+
+}  // namespace zefo

@@ -1,0 +1,67 @@
+// FileSystem over the Linux host, with the drives of a Wine-style prefix.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/linux/drive_map.h"
+
+namespace zefo {
+
+class LinuxFileSystem : public FileSystem {
+ public:
+  // Opens the machine at the prefix folder, creating a minimal prefix there when it has none.
+  static Status Open(const std::string& prefix, std::unique_ptr<LinuxFileSystem>* result);
+
+  Status OpenFile(const std::string& path, Access access, Disposition disposition,
+                  std::unique_ptr<File>* result) override;
+  bool ListFolder(const std::string& path, std::vector<FindData>* entries) override;
+  uint32_t GetAttributes(const std::string& path) override;
+  bool SetAttributes(const std::string& path, uint32_t attributes) override;
+  bool DeleteFile(const std::string& path) override;
+  bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists) override;
+  bool MoveFile(const std::string& from, const std::string& to) override;
+  bool CreateFolder(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
+  uint32_t LogicalDrives() override;
+  DriveType GetDriveType(const std::string& root) override;
+  std::string SpecialFolder(SpecialFolderId id) override;
+  std::string ShortPath(const std::string& path) override;
+  std::string LongPath(const std::string& path) override;
+  std::string ToMachinePath(const std::string& host_path) override;
+  std::string ToHostPath(const std::string& machine_path) override;
+
+  const std::string& prefix() const { return prefix_; }
+
+ private:
+  explicit LinuxFileSystem(std::string prefix) : prefix_(std::move(prefix)) {}
+
+  // The drive map, re-read when older than a second (disks come and go).
+  std::shared_ptr<const DriveMap> Drives();
+  // Host path of a machine path. Components that miss are matched case-insensitively, then
+  // as synthesized short names; what still misses is kept as written. False when the path
+  // is not a machine path on an existing drive.
+  bool Resolve(const std::string& machine_path, std::string* host, const DriveMap** map,
+               std::shared_ptr<const DriveMap>* keep);
+  // Short names of the entries of a host folder (cached per folder and change time).
+  bool FolderShortNames(const std::string& host_folder, std::vector<std::string>* names,
+                        std::vector<std::string>* shorts);
+  bool OnFat(const DriveMap& map, const std::string& host_path);
+
+  const std::string prefix_;
+  std::mutex mu_;
+  std::shared_ptr<const DriveMap> drives_;
+  std::chrono::steady_clock::time_point drives_time_;
+  struct ShortNameCacheEntry {
+    int64_t change_ns;
+    std::vector<std::string> names, shorts;
+  };
+  std::map<std::string, ShortNameCacheEntry> short_cache_;
+};
+
+}  // namespace zefo

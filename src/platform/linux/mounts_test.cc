@@ -1,0 +1,56 @@
+#include "platform/linux/mounts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace zefo {
+namespace {
+
+constexpr char kMountInfo[] =
+    "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+    "23 22 0:5 / /proc rw,nosuid - proc proc rw\n"
+    "24 22 0:21 / /sys rw - sysfs sysfs rw\n"
+    "30 22 8:17 / /media/alice/USB\\040STICK rw - vfat /dev/sdb1 rw\n"
+    "31 22 11:0 / /mnt/cd ro - iso9660 /dev/sr0 ro\n"
+    "32 22 0:50 / /mnt/share rw - cifs //server/share rw\n"
+    "33 22 8:33 / /mnt/usb rw - ext4 /dev/sdc1 rw\n"
+    "34 22 8:1 / /mnt/disk rw - ext4 /dev/sda1 rw\n"
+    "malformed line\n";
+
+TEST(MountTableTest, ParsesAndFindsTheHoldingMount) {
+  MountTable t = MountTable::Parse(kMountInfo);
+  ASSERT_EQ(t.entries().size(), 8u);
+  EXPECT_EQ(t.entries()[3].mount_point, "/media/alice/USB STICK");
+  EXPECT_EQ(t.Find("/proc/1/root")->fs_type, "proc");
+  EXPECT_EQ(t.Find("/processes")->fs_type, "ext4");
+  EXPECT_EQ(t.Find("/media/alice/USB STICK/a.exe")->fs_type, "vfat");
+  EXPECT_EQ(t.AtPoint("/sys")->fs_type, "sysfs");
+  EXPECT_EQ(t.AtPoint("/sys/x"), nullptr);
+}
+
+TEST(MountTableTest, ClassifiesDrives) {
+  // A fake sysfs: sdc is removable, sda is not; partitions sit below their disks.
+  std::filesystem::path sys = std::filesystem::temp_directory_path() / ("zefo-sys-" + std::to_string(getpid()));
+  for (auto [dev, disk, flag] : {std::tuple{"8:33", "sdc", 1}, std::tuple{"8:1", "sda", 0}}) {
+    std::filesystem::create_directories(sys / "block" / disk / (std::string(disk) + "1"));
+    std::ofstream(sys / "block" / disk / "removable") << flag << "\n";
+    std::filesystem::create_directories(sys / "dev/block");
+    std::filesystem::create_directory_symlink(sys / "block" / disk / (std::string(disk) + "1"),
+                                              sys / "dev/block" / dev);
+  }
+  MountTable t = MountTable::Parse(kMountInfo);
+  EXPECT_EQ(ClassifyMount(*t.AtPoint("/"), sys.string()), DriveType::kFixed);
+  EXPECT_EQ(ClassifyMount(*t.AtPoint("/media/alice/USB STICK"), sys.string()), DriveType::kRemovable);
+  EXPECT_EQ(ClassifyMount(*t.AtPoint("/mnt/cd"), sys.string()), DriveType::kOptical);
+  EXPECT_EQ(ClassifyMount(*t.AtPoint("/mnt/share"), sys.string()), DriveType::kRemote);
+  EXPECT_EQ(ClassifyMount(*t.AtPoint("/mnt/usb"), sys.string()), DriveType::kRemovable);
+  EXPECT_EQ(ClassifyMount(*t.AtPoint("/mnt/disk"), sys.string()), DriveType::kFixed);
+  EXPECT_TRUE(IsPseudoFileSystem("proc"));
+  EXPECT_FALSE(IsPseudoFileSystem("tmpfs"));
+  std::filesystem::remove_all(sys);
+}
+
+}  // namespace
+}  // namespace zefo
