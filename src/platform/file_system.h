@@ -80,7 +80,8 @@ class FileSystem {
   // Returns false (and an empty list) when the folder cannot be listed.
   virtual bool ListFolder(const std::string& path, std::vector<FindData>* entries) = 0;
 
-  // Attributes of a file or folder, attr::kInvalid when it does not exist.
+  // Attributes of a file or folder, attr::kInvalid when it does not exist. A link to a folder
+  // answers kReparsePoint with kDirectory here (a listing shows it without kDirectory).
   virtual uint32_t GetAttributes(const std::string& path) = 0;
   // Stores the attr::kStorable bits of attributes (kNormal alone means none).
   virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;

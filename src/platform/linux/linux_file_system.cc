@@ -45,14 +45,16 @@ std::vector<std::string> ReadNames(const std::string& host_folder) {
   return names;
 }
 
-// Attributes of an entry, links to folders (and broken links) as reparse points.
-bool EntryAttributes(const std::string& host, const std::string& name, bool on_fat, uint32_t* attributes,
-                     struct stat* target) {
+// Attributes of an entry, links to folders (and broken links) as reparse points; a listing
+// shows a link to a folder without the folder bit, a direct query with it.
+bool EntryAttributes(const std::string& host, const std::string& name, bool on_fat, bool listing,
+                     uint32_t* attributes, struct stat* target) {
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) return false;
   if (S_ISLNK(st.st_mode)) {
-    if (stat(host.c_str(), target) != 0 || S_ISDIR(target->st_mode)) {
-      *attributes = attr::kReparsePoint;
+    bool dangling = stat(host.c_str(), target) != 0;
+    if (dangling || S_ISDIR(target->st_mode)) {
+      *attributes = attr::kReparsePoint | (dangling || listing ? 0 : attr::kDirectory);
       if (!name.empty() && name[0] == '.') *attributes |= attr::kHidden;
       return true;
     }
@@ -196,7 +198,7 @@ bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>*
     std::string child = Child(host, name);
     FindData fd{name, 0, 0};
     struct stat st;
-    if (!EntryAttributes(child, name, on_fat, &fd.attributes, &st)) continue;
+    if (!EntryAttributes(child, name, on_fat, true, &fd.attributes, &st)) continue;
     if (fd.attributes & attr::kDirectory) {
       if (const MountEntry* m = map->mounts().AtPoint(child); m && IsPseudoFileSystem(m->fs_type)) continue;
       if (char other = map->DriveAtRoot(child); other && other != parsed.drive) continue;
@@ -216,7 +218,7 @@ uint32_t LinuxFileSystem::GetAttributes(const std::string& path) {
   if (!Resolve(path, &host, &map, &keep)) return attr::kInvalid;
   uint32_t a;
   struct stat st;
-  if (!EntryAttributes(host, BaseName(host), OnFat(*map, host), &a, &st)) return attr::kInvalid;
+  if (!EntryAttributes(host, BaseName(host), OnFat(*map, host), false, &a, &st)) return attr::kInvalid;
   return a;
 }
 

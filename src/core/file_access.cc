@@ -1,0 +1,118 @@
+#include "core/file_access.h"
+
+namespace zefo {
+namespace {
+
+// The low 32 bits of a size, as the signed value the program sees.
+int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+}  // namespace
+
+FileAccess::FileAccess(FileSystem* fs, size_t lock_capacity) : fs_(fs), lock_capacity_(lock_capacity) {}
+
+FileAccess::~FileAccess() = default;
+
+int32_t FileAccess::VbOpenFile(const std::string& name, int create_option, int share_access) {
+  Access access;
+  Disposition disposition;
+  switch (create_option) {
+    case 1: access = Access::kRead; disposition = Disposition::kOpenExisting; break;
+    case 2: access = Access::kWrite; disposition = Disposition::kOpenAlways; break;
+    case 3: access = Access::kReadWrite; disposition = Disposition::kOpenAlways; break;
+    case 4: access = Access::kReadWrite; disposition = Disposition::kOpenExisting; break;
+    default: return 0;
+  }
+  std::unique_ptr<File> file;
+  if (!fs_->OpenFile(name, access, disposition, &file).ok()) return 0;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!free_.empty()) {
+    int32_t h = free_.back();
+    free_.pop_back();
+    slots_[h - 1] = std::move(file);
+    return h;
+  }
+  if (slots_.size() >= static_cast<size_t>(INT32_MAX)) return 0;
+  slots_.push_back(std::move(file));
+  return static_cast<int32_t>(slots_.size());
+}
+
+std::shared_ptr<File> FileAccess::Get(int32_t handle) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (handle <= 0 || static_cast<size_t>(handle) > slots_.size()) return nullptr;
+  return slots_[handle - 1];
+}
+
+int32_t FileAccess::VbFileLen(int32_t handle) {
+  std::shared_ptr<File> f = Get(handle);
+  if (!f) return 0;
+  int64_t size = f->Size();
+  return size < 0 ? 0 : Low32(size);
+}
+
+int32_t FileAccess::VbReadFileB(int32_t handle, int32_t start, int32_t length, Bytes* out) {
+  out->clear();
+  std::shared_ptr<File> f = Get(handle);
+  int64_t real = f ? f->Size() : -1;
+  int32_t s = real < 0 ? -1 : Low32(real);
+  if (s < 0) return -1;
+  if (s == 0) return -2;
+  if (s < start) return -3;
+  if (start <= 0) return -4;
+  if (length <= 0) return -5;
+  if (s < length) return -6;
+  out->assign(static_cast<size_t>(length), 0);
+  int64_t got = f->ReadAt(static_cast<int64_t>(start) - 1, out->data(), length);
+  if (got < 0) got = 0;
+  out->resize(static_cast<size_t>(got));
+  return static_cast<int32_t>(got);
+}
+
+int32_t FileAccess::VbWriteFileB(int32_t handle, int32_t start, int32_t length, const Bytes& in) {
+  if (start <= 0) return -1;
+  if (length <= 0) return -2;
+  if (in.size() < static_cast<size_t>(length)) return -3;
+  std::shared_ptr<File> f = Get(handle);
+  if (!f) return 0;
+  int64_t put = f->WriteAt(static_cast<int64_t>(start) - 1, in.data(), length);
+  return put < 0 ? 0 : static_cast<int32_t>(put);
+}
+
+bool FileAccess::VbCloseFile(int32_t handle) {
+  std::shared_ptr<File> f;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (handle <= 0 || static_cast<size_t>(handle) > slots_.size() || !slots_[handle - 1]) return false;
+    f = std::move(slots_[handle - 1]);
+    free_.push_back(handle);
+  }
+  return true;  // the host file closes when the last user lets go of it
+}
+
+bool FileAccess::SyncFile(int32_t handle) {
+  std::shared_ptr<File> f = Get(handle);
+  return f && f->Sync();
+}
+
+bool FileAccess::LockFile(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (locks_.size() >= lock_capacity_) return false;
+  }
+  int32_t h = VbOpenFile(path, 1, 2);
+  if (h == 0) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (locks_.size() >= lock_capacity_) {  // filled by another thread meanwhile
+    slots_[h - 1].reset();
+    free_.push_back(h);
+    return false;
+  }
+  locks_.push_back(h);
+  return true;
+}
+
+size_t FileAccess::OpenHandleCount() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return slots_.size() - free_.size();
+}
+
+}  // namespace zefo

@@ -1,0 +1,65 @@
+// The handle-based file class of the program: 1-based byte positions, numeric results
+// instead of errors, the first 2 GiB of a file addressed. Thread-safe; one instance serves
+// the whole program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace zefo {
+
+using Bytes = std::vector<uint8_t>;
+
+class FileAccess {
+ public:
+  // `lock_capacity` bounds the lock table (handles kept open until the object ends).
+  explicit FileAccess(FileSystem* fs, size_t lock_capacity = 256);
+  ~FileAccess();
+  FileAccess(const FileAccess&) = delete;
+  FileAccess& operator=(const FileAccess&) = delete;
+
+  FileSystem* fs() const { return fs_; }
+
+  // create_option: 1 read, open existing; 2 write, open or create; 3 read and write, open or
+  // create; 4 read and write, open existing; other values fail. share_access 1 to 4 names
+  // what other openers may do; the host does not enforce it. Returns a handle > 0, or 0.
+  int32_t VbOpenFile(const std::string& name, int create_option, int share_access);
+  // Size in bytes (low 32 bits, signed), 0 on failure.
+  int32_t VbFileLen(int32_t handle);
+  // Reads length bytes at 1-based start into out. Returns the count read, or: -1 size
+  // unreadable or negative, -2 empty file, -3 start beyond the end, -4 start not positive,
+  // -5 length not positive, -6 length greater than the file size (the buffer is then empty).
+  int32_t VbReadFileB(int32_t handle, int32_t start, int32_t length, Bytes* out);
+  // Writes the first length bytes of in at 1-based start, extending the file. Returns the
+  // count, or -1 start not positive, -2 length not positive, -3 buffer shorter than length.
+  int32_t VbWriteFileB(int32_t handle, int32_t start, int32_t length, const Bytes& in);
+  // Nonzero when the handle was open and is now closed.
+  bool VbCloseFile(int32_t handle);
+
+  // Flushes a handle's written bytes to the storage device (for crash-safe writers).
+  bool SyncFile(int32_t handle);
+
+  // Opens the file (read, others may only write and delete) and keeps the handle in the lock
+  // table until this object ends. False when it cannot be opened or the table is full.
+  bool LockFile(const std::string& path);
+
+  // Handles open now, lock table included (for tests and diagnostics).
+  size_t OpenHandleCount() const;
+
+ private:
+  std::shared_ptr<File> Get(int32_t handle) const;
+
+  FileSystem* const fs_;
+  const size_t lock_capacity_;
+  mutable std::mutex mu_;
+  std::vector<std::shared_ptr<File>> slots_;  // handle h is slots_[h - 1]
+  std::vector<int32_t> free_;
+  std::vector<int32_t> locks_;
+};
+
+}  // namespace zefo
