@@ -39,6 +39,11 @@ class Settings {
   // checked are unchecked (a grayed box becomes 0). Returns true when the value changed.
   bool Set(int box, int value);
 
+  // Stores a value as it is, without the box's reaction (for writing a file as given).
+  void Store(int box, int value) {
+    if (box >= 1 && box <= kOptionCount) values_[box - 1] = value;
+  }
+
   // "v1 v2 ... v9".
   std::string ToText() const;
 

@@ -208,6 +208,10 @@ bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>*
     entries->push_back(std::move(fd));
   }
   closedir(d);
+  // In name order without regard to letter case, as NTFS lists a folder.
+  std::sort(entries->begin(), entries->end(), [](const FindData& a, const FindData& b) {
+    return AsciiUpper(a.name) < AsciiUpper(b.name);
+  });
   return true;
 }
 

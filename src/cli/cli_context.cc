@@ -1,0 +1,57 @@
+#include "cli/cli_context.h"
+
+#include <iostream>
+
+#include "core/file_helpers.h"
+#include "platform/machine_path.h"
+
+namespace zefo {
+
+std::string CliContext::MachinePath(const std::string& arg) {
+  ParsedMachinePath parsed;
+  if (ParseMachinePath(arg, &parsed)) return FormatMachinePath(parsed);
+  return fs_->ToMachinePath(arg);
+}
+
+std::string CliContext::Shown(const std::string& machine_path) {
+  if (machine_paths_) return machine_path;
+  std::string host = fs_->ToHostPath(machine_path);
+  return host.empty() ? machine_path : host;
+}
+
+int CliContext::Fail(int code, const std::string& message) {
+  std::cerr << "zefo-cli: " << message << std::endl;
+  return code;
+}
+
+bool CliContext::RequireFile(const std::string& arg, std::string* machine_path) {
+  *machine_path = MachinePath(arg);
+  uint32_t a = machine_path->empty() ? attr::kInvalid : fs_->GetAttributes(*machine_path);
+  if (a == attr::kInvalid) {
+    Fail(kExitUsage, arg + ": no such file");
+    return false;
+  }
+  if (a & attr::kDirectory) {
+    Fail(kExitUsage, arg + ": is a folder, a file is expected");
+    return false;
+  }
+  int32_t h = OpenFileForRead(fa_, *machine_path);
+  if (h == 0) {
+    Fail(kExitUsage, arg + ": cannot be opened for reading");
+    return false;
+  }
+  CloseFile(fa_, h);
+  return true;
+}
+
+bool ReadWholeFile(CliContext& ctx, const std::string& machine_path, Bytes* out) {
+  int32_t h = OpenFileForRead(ctx.fa(), machine_path);
+  if (h == 0) return false;
+  int32_t size = ctx.fa().VbFileLen(h);
+  out->clear();
+  if (size > 0) ctx.fa().VbReadFileB(h, 1, size, out);
+  CloseFile(ctx.fa(), h);
+  return size >= 0 && out->size() == static_cast<size_t>(size);
+}
+
+}  // namespace zefo

@@ -1,0 +1,61 @@
+// What every zefo-cli command works with: the machine, the file class, the AppFolder, how
+// paths are printed, and the one way errors are reported.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/file_access.h"
+#include "platform/file_system.h"
+
+namespace zefo {
+
+// Exit codes of zefo-cli.
+constexpr int kExitOk = 0;
+constexpr int kExitFound = 1;   // found something, or the operation failed as described
+constexpr int kExitUsage = 2;   // bad usage or missing input
+
+class CliContext {
+ public:
+  CliContext(FileSystem* fs, std::string app_folder, bool machine_paths)
+      : fs_(fs), fa_(fs), app_folder_(std::move(app_folder)), machine_paths_(machine_paths) {}
+
+  FileSystem& fs() { return *fs_; }
+  FileAccess& fa() { return fa_; }
+  // Machine path of the AppFolder.
+  const std::string& app_folder() const { return app_folder_; }
+
+  // Machine path of a command-line argument: machine paths stay, host paths are mapped.
+  // Empty when the argument names no place on the machine.
+  std::string MachinePath(const std::string& arg);
+  // How a machine path is printed: host path, or the machine path with --machine-paths.
+  std::string Shown(const std::string& machine_path);
+
+  // Prints "zefo-cli: message" on stderr and returns the exit code.
+  static int Fail(int code, const std::string& message);
+
+  // Checks that arg names an existing regular file; on failure prints why and returns false.
+  bool RequireFile(const std::string& arg, std::string* machine_path);
+
+ private:
+  FileSystem* fs_;
+  FileAccess fa_;
+  std::string app_folder_;
+  bool machine_paths_;
+};
+
+// One subcommand: its arguments after the command word; returns the exit code.
+using CommandArgs = std::vector<std::string>;
+int RunFingerprint(CliContext& ctx, const CommandArgs& args);
+int RunHe3(CliContext& ctx, const CommandArgs& args);
+int RunXor(CliContext& ctx, const CommandArgs& args);
+int RunDb(CliContext& ctx, const CommandArgs& args);
+int RunSettings(CliContext& ctx, const CommandArgs& args);
+int RunScan(CliContext& ctx, const CommandArgs& args);
+
+// Reads a whole file through the file class; false when it cannot be read.
+bool ReadWholeFile(CliContext& ctx, const std::string& machine_path, Bytes* out);
+
+}  // namespace zefo

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""The zefo-cli contract: command forms, outputs, exit codes and error lines."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI = sys.argv[1]
+SOURCE = sys.argv[2]
+del sys.argv[1:3]
+
+
+class CliTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="zefo-cli-test-")
+        self.machine = os.path.join(self.tmp, "machine")
+        self.app = os.path.join(self.tmp, "app")
+        os.makedirs(os.path.join(self.app, "VirDb"))
+        shutil.copy(os.path.join(os.path.dirname(CLI), "VirDb", "db1.dbC"), os.path.join(self.app, "VirDb"))
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def run_cli(self, *args):
+        p = subprocess.run([CLI, "--machine=" + self.machine, "--app-folder=" + self.app, *args],
+                           capture_output=True, timeout=60)
+        return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
+
+    def path(self, name, data=None):
+        p = os.path.join(self.tmp, name)
+        if data is not None:
+            with open(p, "wb") as f:
+                f.write(data)
+        return p
+
+    def test_fingerprint_prints_both_fingerprints(self):
+        abc = self.path("abc", b"abc")
+        empty = self.path("empty", b"")
+        rc, out, _ = self.run_cli("fingerprint", abc, empty)
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, "16\t119980\t%s\n\t\t%s\n" % (abc, empty))
+
+    def test_bad_input_gives_one_line_exit_2_and_no_output(self):
+        abc = self.path("abc", b"abc")
+        cases = [
+            ("fingerprint", abc, self.path("missing")),
+            ("fingerprint", self.tmp),
+            ("he3", "encode", self.path("missing"), self.path("out")),
+            ("he3", "squash", abc, self.path("out")),
+            ("xor", abc),
+            ("xor", abc, self.path("out"), "--key="),
+            ("db", "info", self.path("missing")),
+            ("db", "info", abc),
+            ("settings", "write", self.path("s.ini"), "0", "1"),
+            ("settings", "write", self.path("s.ini"), *["3"] * 9),
+            ("scan", self.path("missing")),
+            ("scan", "--entry=nowhere", abc),
+            ("scan", "--threads=0", abc),
+            ("nonsense",),
+        ]
+        for args in cases:
+            rc, out, err = self.run_cli(*args)
+            self.assertEqual(rc, 2, args)
+            self.assertEqual(out, "", args)
+            self.assertEqual(len(err.strip().splitlines()[:1]), 1, args)
+            self.assertTrue(err.startswith("zefo-cli: "), (args, err))
+        self.assertFalse(os.path.exists(self.path("out")))
+        self.assertFalse(os.path.exists(self.path("s.ini")))
+
+    def test_he3_round_trip_and_rejection(self):
+        src = self.path("text", b"the quick brown fox " * 50)
+        packed, unpacked = self.path("packed"), self.path("unpacked")
+        self.assertEqual(self.run_cli("he3", "encode", src, packed)[0], 0)
+        self.assertLess(os.path.getsize(packed), os.path.getsize(src))
+        self.assertEqual(self.run_cli("he3", "decode", packed, unpacked)[0], 0)
+        self.assertEqual(open(unpacked, "rb").read(), open(src, "rb").read())
+        bad = self.path("bad", b"HEX\rwhatever")
+        out = self.path("never")
+        rc, _, err = self.run_cli("he3", "decode", bad, out)
+        self.assertEqual(rc, 1)
+        self.assertEqual(err, "HuffmanDecode(): The data either was not compressed with HE3 or is corrupt "
+                              "(identification string not found)\n")
+        self.assertFalse(os.path.exists(out))
+
+    def test_xor_with_default_and_given_key(self):
+        src = self.path("plain", b"QELVUmbHRiQ")
+        out = self.path("x")
+        self.assertEqual(self.run_cli("xor", src, out)[0], 0)
+        self.assertEqual(open(out, "rb").read(), b"\0" * 10 + b"\0")
+        self.assertEqual(self.run_cli("xor", src, out, "--key=A")[0], 0)
+        self.assertEqual(open(out, "rb").read(), bytes(b ^ ord("A") for b in b"QELVUmbHRiQ"))
+
+    def test_db_add_list_lookup(self):
+        db = self.path("db.dbC")
+        s1, s2 = self.path("s1", b"abc"), self.path("s2", b"M")
+        self.assertEqual(self.run_cli("db", "add", db, "Worm.A", s1, s2)[0], 0)
+        self.assertEqual(self.run_cli("db", "add", db, "Worm.B", s1)[0], 0)
+        rc, out, _ = self.run_cli("db", "list", db)
+        self.assertEqual(out, "16:Worm.A\nD4:Worm.A\n16:Worm.B\n")
+        self.assertEqual(self.run_cli("db", "lookup", db, "16")[:2], (0, "Worm.A\n"))
+        self.assertEqual(self.run_cli("db", "lookup", db, "17")[:2], (1, ""))
+        rc, out, _ = self.run_cli("db", "info", db)
+        self.assertRegex(out, r"^date: \d{4}-\d\d-\d\d\nrecords: 3\n$")
+        self.assertEqual(self.run_cli("db", "add", db, "Bad:Name", s1)[0], 2)
+
+    def test_settings_write_and_show(self):
+        ini = self.path("Setting.ini")
+        self.assertEqual(self.run_cli("settings", "write", ini, *"1 0 1 0 0 1 1 1 0".split())[0], 0)
+        self.assertEqual(self.run_cli("settings", "show", ini)[1], "1 0 1 0 0 1 1 1 0\n")
+        # A file written with the design values is 18 characters of text inside the codecs.
+        self.assertEqual(self.run_cli("settings", "write", ini, *"0 0 1 0 0 1 0 0 0".split())[0], 0)
+        rc, out, _ = self.run_cli("xor", ini, self.path("inner"))
+        self.assertEqual(self.run_cli("he3", "decode", self.path("inner"), self.path("text"))[0], 0)
+        self.assertEqual(open(self.path("text"), "rb").read(), b"0\r0\r1\r0\r0\r1\r0\r0\r0\r")
+
+    def test_scan_names_the_shipped_samples(self):
+        samples = os.path.join(SOURCE, "samples")
+        rc, out, _ = self.run_cli("scan", samples)
+        self.assertEqual(rc, 1)
+        lines = out.splitlines()
+        self.assertIn("%s: EICAR-Test-File FOUND" % os.path.join(samples, "eicar.com"), lines)
+        self.assertIn("Detected: 3", lines)
+        self.assertNotIn("notes.txt", out)
+        rc, out, _ = self.run_cli("--machine-paths", "scan", "--json", os.path.join(samples, "eicar.com"))
+        self.assertEqual(rc, 1)
+        row = json.loads(out)
+        self.assertEqual(row["name"], "EICAR-Test-File")
+        self.assertEqual(row["size"], "68")
+        self.assertEqual(row["path"], os.path.join(samples, "eicar.com"))
+        self.assertTrue(row["machine_path"].startswith("Z:\\"))
+        clean = self.path("clean.txt", b"nothing here")
+        rc, out, _ = self.run_cli("scan", "--filter-ext", clean, self.path("x.jpg", b"abc"))
+        self.assertEqual(rc, 0)
+        self.assertIn("Files scanned: 2\nFiles ignored: 1\nDetected: 0\n", out)
+
+    def test_shipped_records_match_the_samples(self):
+        samples = os.path.join(SOURCE, "samples")
+        rc, listing, _ = self.run_cli("db", "list", os.path.join(self.app, "VirDb", "db1.dbC"))
+        shipped = {line.split(":")[0] for line in listing.splitlines()}
+        files = [os.path.join(samples, n) for n in sorted(os.listdir(samples)) if n not in ("notes.txt",)
+                 and not n.endswith(".py")]
+        rc, out, _ = self.run_cli("fingerprint", *files)
+        self.assertEqual({line.split("\t")[0] for line in out.splitlines()}, shipped)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,66 @@
+// zefo-cli: the scriptable face of the program.
+#include <unistd.h>
+
+#include <climits>
+#include <iostream>
+#include <map>
+
+#include "cli/cli_context.h"
+#include "platform/linux/linux_file_system.h"
+#include "platform/linux/prefix.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: zefo-cli [--app-folder=DIR] [--machine=DIR] [--machine-paths] COMMAND ARGS...\n"
+    "commands: scan, fingerprint, he3, xor, db, settings";
+
+std::string ExecutableFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return ".";
+  std::string path(buf, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zefo;
+  std::string app_folder_arg, machine_arg;
+  bool machine_paths = false;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--app-folder=", 0) == 0) app_folder_arg = a.substr(13);
+    else if (a.rfind("--machine=", 0) == 0) machine_arg = a.substr(10);
+    else if (a == "--machine-paths") machine_paths = true;
+    else if (a == "--help" || a == "-h") {
+      std::cout << kUsage << "\n";
+      return kExitOk;
+    } else if (a.rfind("--", 0) == 0) {
+      return CliContext::Fail(kExitUsage, "unknown option " + a + "\n" + kUsage);
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) return CliContext::Fail(kExitUsage, std::string("no command given\n") + kUsage);
+  const std::string command = argv[i];
+  const CommandArgs args(argv + i + 1, argv + argc);
+
+  static const std::map<std::string, int (*)(CliContext&, const CommandArgs&)> kCommands = {
+      {"scan", RunScan}, {"fingerprint", RunFingerprint}, {"he3", RunHe3},
+      {"xor", RunXor},   {"db", RunDb},                   {"settings", RunSettings},
+  };
+  auto it = kCommands.find(command);
+  if (it == kCommands.end()) return CliContext::Fail(kExitUsage, "unknown command " + command + "\n" + kUsage);
+
+  std::unique_ptr<LinuxFileSystem> fs;
+  Status s = LinuxFileSystem::Open(ChoosePrefixFolder(machine_arg), &fs);
+  if (!s.ok()) return CliContext::Fail(kExitUsage, s.message());
+  CliContext probe(fs.get(), "", machine_paths);
+  std::string app_folder = probe.MachinePath(app_folder_arg.empty() ? ExecutableFolder() : app_folder_arg);
+  if (app_folder.empty()) return CliContext::Fail(kExitUsage, "the AppFolder is not on this machine");
+  CliContext ctx(fs.get(), app_folder, machine_paths);
+  return it->second(ctx, args);
+}
