@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 CLI = sys.argv[1]
-SOURCE = sys.argv[2]
+SOURCE = os.path.abspath(sys.argv[2])
 del sys.argv[1:3]
 
 

@@ -21,38 +21,57 @@ uint64_t FingerprintIndex::Hash(std::string_view text) {
   return h * kMul;
 }
 
-void FingerprintIndex::Build(const std::vector<std::string>* keys) {
-  keys_ = keys;
+std::string_view FingerprintIndex::KeyAt(uint32_t offset) const {
+  uint32_t length;
+  std::memcpy(&length, arena_.data() + offset + 4, 4);
+  return std::string_view(arena_.data() + offset + 8, length);
+}
+
+int32_t FingerprintIndex::PositionAt(uint32_t offset) const {
+  int32_t position;
+  std::memcpy(&position, arena_.data() + offset, 4);
+  return position;
+}
+
+void FingerprintIndex::Build(const std::vector<std::string>& keys) {
+  arena_.clear();
   size_t capacity = 16;
-  while (capacity < keys->size() * 2) capacity *= 2;
+  while (capacity < keys.size() * 2) capacity *= 2;
   slots_.assign(capacity, 0);
   mask_ = capacity - 1;
-  for (size_t i = 0; i < keys->size(); ++i) {
-    const std::string& key = (*keys)[i];
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const std::string& key = keys[i];
     const uint64_t h = Hash(key);
     const uint64_t tag = h & 0xFFFFFFFF00000000ull;
     for (uint64_t s = h & mask_;; s = (s + 1) & mask_) {
       uint64_t slot = slots_[s];
       if (slot == 0) {
-        slots_[s] = tag | (i + 1);
+        const uint32_t offset = static_cast<uint32_t>(arena_.size());
+        const int32_t position = static_cast<int32_t>(i);
+        const uint32_t length = static_cast<uint32_t>(key.size());
+        arena_.resize(arena_.size() + 8 + key.size());
+        std::memcpy(arena_.data() + offset, &position, 4);
+        std::memcpy(arena_.data() + offset + 4, &length, 4);
+        std::memcpy(arena_.data() + offset + 8, key.data(), key.size());
+        slots_[s] = tag | (offset + 1u);
         break;
       }
       // An equal earlier key keeps its place: the first record wins.
-      if ((slot & 0xFFFFFFFF00000000ull) == tag && (*keys)[(slot & 0xFFFFFFFF) - 1] == key) break;
+      if ((slot & 0xFFFFFFFF00000000ull) == tag && KeyAt(static_cast<uint32_t>(slot) - 1) == key) break;
     }
   }
 }
 
 int32_t FingerprintIndex::Find(std::string_view text) const {
-  if (!keys_ || slots_.empty()) return -1;
+  if (slots_.empty()) return -1;
   const uint64_t h = Hash(text);
   const uint64_t tag = h & 0xFFFFFFFF00000000ull;
   for (uint64_t s = h & mask_;; s = (s + 1) & mask_) {
     uint64_t slot = slots_[s];
     if (slot == 0) return -1;
     if ((slot & 0xFFFFFFFF00000000ull) == tag) {
-      size_t pos = (slot & 0xFFFFFFFF) - 1;
-      if ((*keys_)[pos] == text) return static_cast<int32_t>(pos);
+      const uint32_t offset = static_cast<uint32_t>(slot) - 1;
+      if (KeyAt(offset) == text) return PositionAt(offset);
     }
   }
 }

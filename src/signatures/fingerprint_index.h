@@ -11,15 +11,21 @@ namespace zefo {
 
 class FingerprintIndex {
  public:
-  // Indexes keys; the keys must outlive the index and stay unchanged.
-  void Build(const std::vector<std::string>* keys);
+  // Indexes keys (copied into the index).
+  void Build(const std::vector<std::string>& keys);
   // Position of the first key equal to text, or -1.
   int32_t Find(std::string_view text) const;
 
  private:
   static uint64_t Hash(std::string_view text);
-  const std::vector<std::string>* keys_ = nullptr;
-  std::vector<uint64_t> slots_;  // high 32 bits: hash bits; low 32 bits: position + 1 (0 = empty)
+  // The key stored at an arena offset, and its position.
+  std::string_view KeyAt(uint32_t offset) const;
+  int32_t PositionAt(uint32_t offset) const;
+
+  // Keys live in one arena, each as: position (4 bytes), length (4 bytes), the bytes; so a
+  // hit touches one slot and one place in the arena.
+  std::vector<char> arena_;
+  std::vector<uint64_t> slots_;  // high 32 bits: hash bits; low 32 bits: arena offset + 1 (0 = empty)
   uint64_t mask_ = 0;
 };
 

@@ -4,15 +4,6 @@
 
 namespace zefo {
 
-SignatureTable& SignatureTable::operator=(SignatureTable&& other) noexcept {
-  date_ = std::move(other.date_);
-  fingerprints_ = std::move(other.fingerprints_);
-  names_ = std::move(other.names_);
-  index_.Build(&fingerprints_);
-  other.index_.Build(&other.fingerprints_);
-  return *this;
-}
-
 SignatureTable SignatureTable::FromText(std::string_view text) {
   SignatureTable t;
   size_t end = text.find('\r');
@@ -31,7 +22,7 @@ SignatureTable SignatureTable::FromText(std::string_view text) {
     t.fingerprints_.emplace_back(line.substr(0, colon));
     t.names_.emplace_back(name);
   }
-  t.index_.Build(&t.fingerprints_);
+  t.index_.Build(t.fingerprints_);
   return t;
 }
 

@@ -21,8 +21,8 @@ class SignatureTable {
   SignatureTable() = default;
   SignatureTable(const SignatureTable&) = delete;
   SignatureTable& operator=(const SignatureTable&) = delete;
-  SignatureTable(SignatureTable&& other) noexcept { *this = std::move(other); }
-  SignatureTable& operator=(SignatureTable&& other) noexcept;
+  SignatureTable(SignatureTable&&) = default;
+  SignatureTable& operator=(SignatureTable&&) = default;
 
   // Parses decoded database text: line 0 (the header) is 8 ignored characters, the date and
   // one ignored character; every further line (split at carriage returns) drops its first
