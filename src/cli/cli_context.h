@@ -54,6 +54,8 @@ int RunXor(CliContext& ctx, const CommandArgs& args);
 int RunDb(CliContext& ctx, const CommandArgs& args);
 int RunSettings(CliContext& ctx, const CommandArgs& args);
 int RunScan(CliContext& ctx, const CommandArgs& args);
+int RunArchive(CliContext& ctx, const CommandArgs& args);
+int RunInflate(CliContext& ctx, const CommandArgs& args);
 
 // Reads a whole file through the file class; false when it cannot be read.
 bool ReadWholeFile(CliContext& ctx, const std::string& machine_path, Bytes* out);
