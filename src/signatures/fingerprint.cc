@@ -47,9 +47,13 @@ std::string PowerSumFingerprint(FileAccess& fa, int32_t handle) {
   if (size <= 0) return std::string();
   Bytes sample;
   fa.VbReadFileB(handle, 1, size > 400 ? 400 : size, &sample);
+  return PowerSumFingerprintOf(sample.data(), sample.size());
+}
+
+std::string PowerSumFingerprintOf(const uint8_t* data, size_t size) {
   const std::array<int32_t, 256>& power = PowerTable();
   int32_t sums[2] = {0, 0};
-  for (size_t i = 0; i < sample.size(); ++i) sums[i / 200] += power[sample[i]];
+  for (size_t i = 0; i < size && i < 400; ++i) sums[i / 200] += power[data[i]];
   std::string text;
   AppendHex(static_cast<uint32_t>(sums[0]), &text);
   AppendHex(static_cast<uint32_t>(sums[1]), &text);

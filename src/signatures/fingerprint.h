@@ -17,6 +17,9 @@ std::string SampleFingerprint(FileAccess& fa, int32_t handle);
 // rounded after every addition, as hexadecimal text. Empty for an empty file.
 std::string PowerSumFingerprint(FileAccess& fa, int32_t handle);
 
+// The same over bytes in memory: the first 400 of them.
+std::string PowerSumFingerprintOf(const uint8_t* data, size_t size);
+
 // The fingerprint the database lookup uses: the sample fingerprint, or the power-sum
 // fingerprint when the sample one is empty or all zeros.
 std::string LookupFingerprint(FileAccess& fa, int32_t handle);

@@ -1,0 +1,23 @@
+#include "archive/archive_scan.h"
+
+#include "core/file_helpers.h"
+
+namespace zefo {
+
+bool ScanArchive(Cls_GetFileType& archive, const std::string& path) {
+  const int32_t size = FileLengthOfPath(*archive.environment().files, path);
+  if (size > kMaxScannedArchiveBytes) return true;
+  if (archive.Get_Contents(path) == kArchiveFailed) return false;
+  const int32_t count = archive.FileCount();
+  archive.state().report_path = path;
+  std::vector<bool> flags(static_cast<size_t>(count) + 1, false);
+  for (int32_t i = 1; i <= count; ++i) {
+    flags[static_cast<size_t>(i)] = true;
+    const int16_t r = archive.UnPack(flags, "");
+    flags[static_cast<size_t>(i)] = false;
+    if (r == kArchiveFailed) return false;
+  }
+  return true;
+}
+
+}  // namespace zefo

@@ -1,0 +1,98 @@
+#include "detection/pipeline.h"
+
+#include "archive/archive_scan.h"
+#include "core/file_helpers.h"
+#include "core/path_text.h"
+#include "detection/autorun_check.h"
+#include "detection/bytes_text.h"
+#include "detection/generic_checks.h"
+#include "detection/icon_check.h"
+#include "detection/member_check.h"
+#include "detection/pe_reader.h"
+#include "detection/script_checks.h"
+#include "detection/shortcut_check.h"
+#include "signatures/fingerprint.h"
+
+namespace zefo {
+namespace {
+
+constexpr char kArchiveExtensionList[] = "TAR ZIP GZIP GZ JAR";
+
+// The archive test: the list's three-character test, widened to .gz and .tgz names.
+bool IsArchiveName(const std::string& path) {
+  const std::string upper = UpperText(path);
+  return ExtensionInList(path, kArchiveExtensionList) || EndsWith(upper, ".GZ") || EndsWith(upper, ".TGZ");
+}
+
+}  // namespace
+
+void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* sink) {
+  const Settings options = env_.options ? env_.options() : Settings();
+  if (entry == Entry::kFile && options.On(Option::kScanArchives) && IsArchiveName(path)) {
+    Cls_GetFileType archive(ArchiveEnvironment{
+        env_.files, env_.messages,
+        [&](const Bytes& data, int32_t n, const std::string& name, const std::string& report) {
+          CheckArchiveMember(data, n, name, report, sink, env_.yield);
+        },
+        env_.max_member_bytes});
+    if (!ScanArchive(archive, path)) return;  // a failure of the archive layer ends the file's checks
+  }
+  const int32_t handle = OpenFileForRead(*env_.files, path);
+  if (handle == 0) return;
+  std::string size_text;
+  bool ended = false;
+  const std::string name = Chain(path, entry, options, handle, &size_text, &ended);
+  CloseFile(*env_.files, handle);
+  if (name.empty() || !sink) return;
+  sink->AddDetectionRow({name, entry == Entry::kProcess ? LowerText(path) : path, size_text}, kScrollAfterRows);
+}
+
+std::string VerdictPipeline::Chain(const std::string& path, Entry entry, const Settings& options, int32_t h,
+                                   std::string* size_text, bool* ended) {
+  FileAccess& fa = *env_.files;
+  const int32_t size = FileLength(fa, h);
+  *size_text = std::to_string(size);
+  if (options.On(Option::kFilterBySize) && size > kSizeFilterBytes) return std::string();
+
+  const PeProbe pe = ProbePeHeader(fa, h);
+  if (pe.nt_offset >= 64) {
+    std::string name = CheckPeFile(fa, h, pe.nt_offset, kEntryPointSampleBytes);
+    if (!name.empty()) return name;
+  }
+  if (options.On(Option::kUseHeuristics)) {
+    if (entry != Entry::kProcess) {
+      ScriptCheckInput script{&fa, path, h, size, pe.is_executable_image, env_.yield};
+      std::string script_name;
+      if (CheckScript(script, &script_name)) return script_name;
+      if (CheckIcon(fa, h, pe.is_executable_image, env_.yield)) return "Icon Suspect";
+      std::string script_text;
+      const HtmlVerdict html = CheckHtml(script, env_.app_folder, &script_text);
+      if (html == HtmlVerdict::kFailed) {
+        *ended = true;
+        return std::string();
+      }
+      if (html == HtmlVerdict::kHit) return "Infected HTML";
+    } else if (CheckIcon(fa, h, pe.is_executable_image, env_.yield)) {
+      return "Icon Suspect";
+    }
+    if (entry == Entry::kFile) {
+      std::string short_path = ShortPathOf(*fa.fs(), path);
+      if (short_path.empty()) short_path = path;
+      if (CheckAutorun(fa, short_path, size, pe.is_executable_image)) return "Malware Autorun";
+    }
+    if (entry != Entry::kRealTime) {
+      std::string name = CheckMalwareGen(fa, path, h, size);
+      if (!name.empty()) return name;
+    }
+    if (entry == Entry::kFile) {
+      std::string name = CheckFileName(fa, path, *size_text);
+      if (!name.empty()) return name;
+      if (EndsWith(UpperText(path), ".LNK") && CheckShortcut(fa, path)) return "Malware Shorcut";
+    }
+  }
+  if (!env_.signatures) return std::string();
+  const std::string* name = env_.signatures->Lookup(LookupFingerprint(fa, h));
+  return name ? *name : std::string();
+}
+
+}  // namespace zefo

@@ -1,0 +1,57 @@
+// The verdict pipeline: for one file given by its path, a fixed chain of checks, cheapest
+// and most specific first; the first check that names the file adds one detection row.
+// Re-entrant and thread-safe: all per-file state lives in the call.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/file_access.h"
+#include "core/message_sink.h"
+#include "core/settings.h"
+#include "detection/detection_record.h"
+#include "signatures/signature_table.h"
+
+namespace zefo {
+
+// Files above this size are not examined when "Filter by Size" is on.
+constexpr int32_t kSizeFilterBytes = 104857600;
+// Bytes of the entry-point sample the PE checks read.
+constexpr int32_t kEntryPointSampleBytes = 40;
+
+enum class Entry { kFile, kRealTime, kProcess };
+
+struct PipelineEnvironment {
+  FileAccess* files = nullptr;
+  const SignatureTable* signatures = nullptr;
+  ResultSink* main_list = nullptr;      // rows of CheckFile and CheckProcessFile
+  ResultSink* realtime_list = nullptr;  // rows of CheckFileRealTime
+  MessageSink* messages = nullptr;      // the archive readers' messages
+  YieldHook yield;
+  std::string app_folder;               // machine path
+  std::function<Settings()> options;    // read afresh for every file; design values when empty
+  int64_t max_member_bytes = 100 * 1024 * 1024;
+};
+
+class VerdictPipeline {
+ public:
+  explicit VerdictPipeline(PipelineEnvironment env) : env_(std::move(env)) {}
+
+  void CheckFile(const std::string& path) { Check(path, Entry::kFile, env_.main_list); }
+  void CheckFileRealTime(const std::string& path) { Check(path, Entry::kRealTime, env_.realtime_list); }
+  void CheckProcessFile(const std::string& path) { Check(path, Entry::kProcess, env_.main_list); }
+
+  // Runs the chain of an entry point; rows (archive members included) go to sink.
+  void Check(const std::string& path, Entry entry, ResultSink* sink);
+
+  const PipelineEnvironment& environment() const { return env_; }
+
+ private:
+  // The name the file's own chain gives, or empty; *size_text is set once the file is open.
+  std::string Chain(const std::string& path, Entry entry, const Settings& options, int32_t handle,
+                    std::string* size_text, bool* ended);
+
+  PipelineEnvironment env_;
+};
+
+}  // namespace zefo
