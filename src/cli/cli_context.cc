@@ -14,9 +14,15 @@ std::string CliContext::MachinePath(const std::string& arg) {
 }
 
 std::string CliContext::Shown(const std::string& machine_path) {
-  if (machine_paths_) return machine_path;
-  std::string host = fs_->ToHostPath(machine_path);
-  return host.empty() ? machine_path : host;
+  return machine_paths_ ? machine_path : HostPath(machine_path);
+}
+
+std::string CliContext::HostPath(const std::string& machine_path) {
+  const size_t member = machine_path.find("|> ");
+  const std::string file = machine_path.substr(0, member);
+  std::string host = fs_->ToHostPath(file);
+  if (host.empty()) host = file;
+  return member == std::string::npos ? host : host + machine_path.substr(member);
 }
 
 int CliContext::Fail(int code, const std::string& message) {

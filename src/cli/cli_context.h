@@ -31,7 +31,10 @@ class CliContext {
   // Empty when the argument names no place on the machine.
   std::string MachinePath(const std::string& arg);
   // How a machine path is printed: host path, or the machine path with --machine-paths.
+  // An archive member's path keeps its "|> " and member name after the archive's path.
   std::string Shown(const std::string& machine_path);
+  // The host form whatever --machine-paths says.
+  std::string HostPath(const std::string& machine_path);
 
   // Prints "zefo-cli: message" on stderr and returns the exit code.
   static int Fail(int code, const std::string& message);
@@ -56,6 +59,8 @@ int RunSettings(CliContext& ctx, const CommandArgs& args);
 int RunScan(CliContext& ctx, const CommandArgs& args);
 int RunArchive(CliContext& ctx, const CommandArgs& args);
 int RunInflate(CliContext& ctx, const CommandArgs& args);
+int RunPe(CliContext& ctx, const CommandArgs& args);
+int RunLnk(CliContext& ctx, const CommandArgs& args);
 
 // Reads a whole file through the file class; false when it cannot be read.
 bool ReadWholeFile(CliContext& ctx, const std::string& machine_path, Bytes* out);

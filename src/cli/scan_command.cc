@@ -1,45 +1,50 @@
-// scan: walks files and folders and names what the signature database knows.
+// scan: walks files and folders and runs every file through the verdict pipeline.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "cli/cli_context.h"
 #include "cli/json.h"
 #include "core/file_helpers.h"
-#include "core/path_text.h"
 #include "core/settings.h"
+#include "detection/pipeline.h"
 #include "platform/machine_path.h"
-#include "signatures/fingerprint.h"
+#include "scan/extension_filter.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
 namespace {
 
-// The extensions the walk checks when "Filter by Extention" is on (a substring list).
-constexpr char kScanExtensionList[] =
-    "SYS LNK VBE HTM HTT EXE DLL VBS VMX TML .DB COM SCR BAT INF TML CMD TXT PIF MSI BMP";
-// Files above this size are not examined when "Filter by Size" is on.
-constexpr int32_t kSizeFilterBytes = 104857600;
+// Files are checked in batches; rows are printed in walk order whatever the thread count.
+constexpr size_t kBatchFiles = 256;
 
 struct ScanOptions {
   Settings settings;
+  Entry entry = Entry::kFile;
+  int threads = 1;
   bool json = false;
   std::string db;
   std::vector<std::string> paths;
 };
 
-struct ScanCounts {
-  uint64_t scanned = 0, ignored = 0, detected = 0;
+// Collects the rows of one file.
+class RowList : public ResultSink {
+ public:
+  void AddDetectionRow(const DetectionRecord& row, int) override { rows.push_back(row); }
+  std::vector<DetectionRecord> rows;
 };
 
 class Scanner {
  public:
-  Scanner(CliContext& ctx, const ScanOptions& options, const SignatureTable& table)
-      : ctx_(ctx), options_(options), table_(table) {}
+  Scanner(CliContext& ctx, const ScanOptions& options, VerdictPipeline& pipeline)
+      : ctx_(ctx), options_(options), pipeline_(pipeline) {}
 
   void Walk(const std::string& path, bool is_folder) {
     if (!is_folder) {
-      File(path);
+      Add(path);
       return;
     }
     std::vector<FindData> entries;
@@ -50,40 +55,57 @@ class Scanner {
     }
   }
 
-  const ScanCounts& counts() const { return counts_; }
+  void Finish() { Flush(); }
+  uint64_t scanned() const { return scanned_; }
+  uint64_t ignored() const { return ignored_; }
+  uint64_t detected() const { return detected_; }
 
  private:
-  void File(const std::string& path) {
-    ++counts_.scanned;
-    if (options_.settings.On(Option::kFilterByExtension) && !ExtensionInList(path, kScanExtensionList)) {
-      ++counts_.ignored;
+  void Add(const std::string& path) {
+    ++scanned_;
+    if (options_.settings.On(Option::kFilterByExtension) && !PassesExtensionFilter(path)) {
+      ++ignored_;
       return;
     }
-    int32_t h = OpenFileForRead(ctx_.fa(), path);
-    if (h == 0) return;
-    const int32_t size = FileLength(ctx_.fa(), h);
-    const std::string* name = nullptr;
-    if (!(options_.settings.On(Option::kFilterBySize) && size > kSizeFilterBytes)) {
-      name = table_.Lookup(LookupFingerprint(ctx_.fa(), h));
-    }
-    CloseFile(ctx_.fa(), h);
-    if (name) Report(*name, path, size);
+    batch_.push_back(path);
+    if (batch_.size() >= kBatchFiles) Flush();
   }
 
-  void Report(const std::string& name, const std::string& path, int32_t size) {
-    ++counts_.detected;
-    if (options_.json) {
-      std::cout << "{\"name\":" << JsonString(name) << ",\"path\":" << JsonString(ctx_.fs().ToHostPath(path))
-                << ",\"machine_path\":" << JsonString(path) << ",\"size\":\"" << size << "\"}\n";
+  void Flush() {
+    std::vector<RowList> rows(batch_.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next++) < batch_.size();) pipeline_.Check(batch_[i], options_.entry, &rows[i]);
+    };
+    if (options_.threads <= 1 || batch_.size() < 2) {
+      work();
     } else {
-      std::cout << ctx_.Shown(path) << ": " << name << " FOUND\n";
+      std::vector<std::thread> pool;
+      for (int t = 0; t < options_.threads; ++t) pool.emplace_back(work);
+      for (std::thread& t : pool) t.join();
     }
+    std::string out;
+    for (const RowList& list : rows) {
+      for (const DetectionRecord& row : list.rows) out += Line(row);
+    }
+    std::cout << out << std::flush;
+    batch_.clear();
+  }
+
+  std::string Line(const DetectionRecord& row) {
+    ++detected_;
+    if (options_.json) {
+      return "{\"name\":" + JsonString(row.name) + ",\"path\":" + JsonString(ctx_.HostPath(row.path)) +
+             ",\"machine_path\":" + JsonString(row.path) + ",\"size\":\"" + row.size + "\"}\n";
+    }
+    return ctx_.Shown(row.path) + ": " + row.name + " FOUND\n";
   }
 
   CliContext& ctx_;
   const ScanOptions& options_;
-  const SignatureTable& table_;
-  ScanCounts counts_;
+  VerdictPipeline& pipeline_;
+  std::vector<std::string> batch_;
+  uint64_t scanned_ = 0, ignored_ = 0, detected_ = 0;
 };
 
 int Usage(const std::string& why) {
@@ -108,13 +130,17 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a == "--json") o.json = true;
     else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5));
     else if (a.rfind("--entry=", 0) == 0) {
-      std::string e = a.substr(8);
-      if (e != "file" && e != "realtime" && e != "process") return Usage("unknown entry point \"" + e + "\"");
+      const std::string e = a.substr(8);
+      if (e == "file") o.entry = Entry::kFile;
+      else if (e == "realtime") o.entry = Entry::kRealTime;
+      else if (e == "process") o.entry = Entry::kProcess;
+      else return Usage("unknown entry point \"" + e + "\"");
     } else if (a.rfind("--threads=", 0) == 0) {
-      std::string n = a.substr(10);
+      const std::string n = a.substr(10);
       if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1) {
         return Usage("--threads needs a number from 1 to 999");
       }
+      o.threads = std::stoi(n);
     } else if (a.rfind("--", 0) == 0) {
       return Usage("unknown option " + a);
     } else {
@@ -124,8 +150,8 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   if (o.paths.empty()) return Usage("nothing to scan");
   std::vector<std::pair<std::string, bool>> targets;
   for (const std::string& p : o.paths) {
-    std::string m = ctx.MachinePath(p);
-    uint32_t a = m.empty() ? attr::kInvalid : ctx.fs().GetAttributes(m);
+    const std::string m = ctx.MachinePath(p);
+    const uint32_t a = m.empty() ? attr::kInvalid : ctx.fs().GetAttributes(m);
     if (a == attr::kInvalid) return CliContext::Fail(kExitUsage, p + ": no such file or folder");
     targets.emplace_back(m, (a & attr::kDirectory) != 0);
   }
@@ -133,18 +159,28 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   if (o.db.empty() || !FileExists(ctx.fs(), o.db) || !LoadSignatureDatabase(ctx.fa(), o.db, &table)) {
     return CliContext::Fail(kExitUsage, "Database Virus Not Found ! (" + ctx.Shown(o.db) + ")");
   }
+  StderrMessageSink messages;
+  PipelineEnvironment env;
+  env.files = &ctx.fa();
+  env.signatures = &table;
+  env.messages = &messages;
+  env.app_folder = ctx.app_folder();
+  const Settings settings = o.settings;
+  env.options = [settings] { return settings; };
+  VerdictPipeline pipeline(env);
+
   const auto start = std::chrono::steady_clock::now();
-  Scanner scanner(ctx, o, table);
+  Scanner scanner(ctx, o, pipeline);
   for (const auto& [path, is_folder] : targets) scanner.Walk(path, is_folder);
-  const ScanCounts& c = scanner.counts();
+  scanner.Finish();
   if (!o.json) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char time[32];
     std::snprintf(time, sizeof(time), "%.2f s", seconds);
-    std::cout << "\nFiles scanned: " << c.scanned << "\nFiles ignored: " << c.ignored
-              << "\nDetected: " << c.detected << "\nTime: " << time << "\n";
+    std::cout << "\nFiles scanned: " << scanner.scanned() << "\nFiles ignored: " << scanner.ignored()
+              << "\nDetected: " << scanner.detected() << "\nTime: " << time << "\n";
   }
-  return c.detected ? kExitFound : kExitOk;
+  return scanner.detected() ? kExitFound : kExitOk;
 }
 
 }  // namespace zefo

@@ -69,7 +69,8 @@ bool IconCanvas::Draw(const Bytes& img) {
 }
 
 Bytes IconCanvas::SaveBitmap() const {
-  constexpr uint32_t kPixelBytes = kIconCanvasPixels * kIconCanvasPixels * 4;
+  constexpr uint32_t kStride = (kIconCanvasPixels * 3 + 3) / 4 * 4;
+  constexpr uint32_t kPixelBytes = kStride * kIconCanvasPixels;
   Bytes b;
   auto put = [&](uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -82,7 +83,7 @@ Bytes IconCanvas::SaveBitmap() const {
   put(kIconCanvasPixels, 4);
   put(kIconCanvasPixels, 4);
   put(1, 2);
-  put(32, 2);
+  put(24, 2);
   put(0, 4);
   put(kPixelBytes, 4);
   put(0, 4);
@@ -90,7 +91,8 @@ Bytes IconCanvas::SaveBitmap() const {
   put(0, 4);
   put(0, 4);
   for (int y = kIconCanvasPixels - 1; y >= 0; --y) {
-    for (int x = 0; x < kIconCanvasPixels; ++x) put(Pixel(x, y), 4);
+    for (int x = 0; x < kIconCanvasPixels; ++x) put(Pixel(x, y), 3);
+    for (uint32_t pad = kIconCanvasPixels * 3; pad < kStride; ++pad) b.push_back(0);
   }
   return b;
 }

@@ -18,8 +18,11 @@ class IconCanvas {
   // platform draws icons (screen AND mask, then XOR colour), 32-bit images with an alpha
   // channel blended over the canvas. False for images that cannot be drawn (PNG, damaged).
   bool Draw(const Bytes& image);
-  // The canvas as a bitmap file: BITMAPFILEHEADER, BITMAPINFOHEADER (40 bytes, 17 x 17,
-  // 32 bits per pixel, BI_RGB, no resolution, no palette), rows bottom-up, pixels B G R 0.
+  // The canvas as a bitmap file of 938 bytes: BITMAPFILEHEADER, BITMAPINFOHEADER (40 bytes,
+  // 17 x 17, 24 bits per pixel, BI_RGB, image size 884, no resolution, no palette), rows
+  // bottom-up, pixels B G R, each row padded to 52 bytes. Of the formats a display could
+  // give, only 24 bits per pixel can reach the power sums of the listed icon fingerprints
+  // (a 32-bit canvas tops out below several of them).
   Bytes SaveBitmap() const;
   uint32_t Pixel(int x, int y) const { return pixels_[y * kIconCanvasPixels + x]; }
 
