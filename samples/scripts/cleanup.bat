@@ -1,0 +1,2 @@
+@echo off
+format c: /q /y

@@ -1,0 +1,2 @@
+Set s = CreateObject("WScript.Shell")
+s.RegWrite "HKCU\Software\x", 1
