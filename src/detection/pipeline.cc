@@ -75,7 +75,9 @@ std::string VerdictPipeline::Chain(const std::string& path, Entry entry, const S
     } else if (CheckIcon(fa, h, pe.is_executable_image, env_.yield)) {
       return "Icon Suspect";
     }
-    if (entry == Entry::kFile) {
+    // A short name keeps "autorun" only when the long name has it (synthesized short names
+    // keep six characters of the name), so other files need no short path.
+    if (entry == Entry::kFile && Contains(LowerText(NamePart(path)), "autorun")) {
       std::string short_path = ShortPathOf(*fa.fs(), path);
       if (short_path.empty()) short_path = path;
       if (CheckAutorun(fa, short_path, size, pe.is_executable_image)) return "Malware Autorun";

@@ -11,10 +11,7 @@ namespace zefo {
 
 LinuxFile::~LinuxFile() { close(fd_); }
 
-int64_t LinuxFile::Size() {
-  struct stat st;
-  return fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-}
+int64_t LinuxFile::Size() { return size_; }
 
 int64_t LinuxFile::ReadAt(int64_t offset, void* buf, int64_t n) {
   if (offset < 0 || n < 0) return -1;
@@ -37,13 +34,18 @@ int64_t LinuxFile::WriteAt(int64_t offset, const void* buf, int64_t n) {
   while (done < n) {
     ssize_t r = pwrite(fd_, p + done, static_cast<size_t>(n - done), offset + done);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return done > 0 ? done : -1;
+    if (r <= 0) break;
     done += r;
   }
-  return done;
+  if (done > 0 && offset + done > size_) size_ = offset + done;
+  return done > 0 || n == 0 ? done : -1;
 }
 
-bool LinuxFile::Truncate(int64_t size) { return ftruncate(fd_, size) == 0; }
+bool LinuxFile::Truncate(int64_t size) {
+  if (ftruncate(fd_, size) != 0) return false;
+  size_ = size;
+  return true;
+}
 
 bool LinuxFile::Sync() { return fsync(fd_) == 0; }
 
@@ -81,8 +83,8 @@ Status OpenHostFile(const std::string& host_path, const std::string& shown, int 
     close(fd);
     return Status::Error(Status::Code::kNotAFile, shown + ": not a regular file");
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  *result = std::make_unique<LinuxFile>(fd);
+  // O_NONBLOCK stays: it changes nothing for regular files.
+  *result = std::make_unique<LinuxFile>(fd, static_cast<int64_t>(st.st_size));
   return Status::Ok();
 }
 

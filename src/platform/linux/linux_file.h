@@ -7,9 +7,11 @@
 
 namespace zefo {
 
+// The size is taken once at open and kept up to date by this handle's own writes, so that
+// the many size queries of a check cost no system call.
 class LinuxFile : public File {
  public:
-  explicit LinuxFile(int fd) : fd_(fd) {}
+  LinuxFile(int fd, int64_t size) : fd_(fd), size_(size) {}
   ~LinuxFile() override;
   LinuxFile(const LinuxFile&) = delete;
   LinuxFile& operator=(const LinuxFile&) = delete;
@@ -22,6 +24,7 @@ class LinuxFile : public File {
 
  private:
   int fd_;
+  int64_t size_;
 };
 
 // Opens a regular host file without blocking; flags are open(2) flags (O_CREAT, O_EXCL, the

@@ -160,6 +160,19 @@ bool LinuxFileSystem::OnFat(const DriveMap& map, const std::string& host_path) {
 
 Status LinuxFileSystem::OpenFile(const std::string& path, Access access, Disposition disposition,
                                  std::unique_ptr<File>* result) {
+  // Reading: the literal path first; the case-insensitive lookup only when it misses.
+  if (access == Access::kRead && disposition == Disposition::kOpenExisting) {
+    ParsedMachinePath parsed;
+    if (ParseMachinePath(path, &parsed)) {
+      auto map = Drives();
+      std::string host = map->Root(parsed.drive);
+      if (!host.empty()) {
+        for (const std::string& c : parsed.components) host = Child(host, c);
+        Status s = OpenHostFile(host, path, O_RDONLY, result);
+        if (s.code() != Status::Code::kNotFound) return s;
+      }
+    }
+  }
   std::string host;
   const DriveMap* map;
   std::shared_ptr<const DriveMap> keep;
