@@ -60,6 +60,12 @@ def databases(work, build, rng):
             f.write("Bench.Malware.%d:0:*:%s\n" % (i, "".join(rng.choice("0123456789abcdef") for _ in range(32))))
 
 
+def best(argv, times=3):
+    """The fastest of a few runs (the page cache is warm after the first)."""
+    runs = [run(argv) for _ in range(times)]
+    return min(runs, key=lambda r: r[0])
+
+
 def run(argv):
     """Wall time and peak resident memory (KiB, from GNU time) of one command."""
     start = time.perf_counter()
@@ -90,10 +96,10 @@ def main():
     reader = [os.path.join(build, "bench", "window_reader"), tree]
     run(reader)  # warm the page cache
     rows = []
-    t, m, _ = run(reader)
+    t, m, _ = best(reader)
     rows.append(("minimal window reader", t, m))
     for threads in (1, 2):
-        t, m, rc = run(cli + ["--threads=%d" % threads, tree])
+        t, m, rc = best(cli + ["--threads=%d" % threads, tree])
         assert rc in (0, 1), rc
         rows.append(("zefo-cli scan, %d thread%s" % (threads, "s" if threads > 1 else ""), t, m))
     clam = shutil.which("clamscan")

@@ -23,7 +23,7 @@ bool EndsWithAny(const std::string& name, std::initializer_list<const char*> ext
 }
 
 size_t files = 0;
-char buf[9000];
+std::vector<char> buf(8 << 20);
 
 void CheckFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -32,19 +32,32 @@ void CheckFile(const std::string& path) {
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     ++files;
     const off_t size = st.st_size;
-    if (pread(fd, buf, 64, 0) == 64 && buf[0] == 'M' && buf[1] == 'Z') {
+    char* b = buf.data();
+    // Archives are read whole by the archive scan (up to 5 MiB).
+    if (EndsWithAny(path, {".zip", ".tar", ".gz", ".tgz", ".jar"}) && size <= (5 << 20)) pread(fd, b, size, 0);
+    char sig[4] = {0};
+    if (pread(fd, b, 64, 0) == 64 && b[0] == 'M' && b[1] == 'Z') {
       uint32_t nt;
-      memcpy(&nt, buf + 60, 4);
-      pread(fd, buf, 248, nt);
-      pread(fd, buf, 400, nt + 248);  // section table
-      pread(fd, buf, 40, 0x400);      // entry-point sample
-      pread(fd, buf, 1040, 1023);     // content windows
+      memcpy(&nt, b + 60, 4);
+      if (pread(fd, sig, 4, nt) == 4 && sig[0] == 'P' && sig[1] == 'E') {
+        pread(fd, b, 248, nt);
+        pread(fd, b, 400, nt + 248);  // section table
+        pread(fd, b, 40, 0x400);      // entry-point sample
+        // The content windows, and the whole file below 1 MiB.
+        pread(fd, b, 70, 0);
+        pread(fd, b, 176, 69);
+        pread(fd, b, 208, 175);
+        pread(fd, b, 540, 495);
+        pread(fd, b, 200, 175);
+        pread(fd, b, 1040, 1023);
+        if (size < (1 << 20)) pread(fd, b, size, 0);
+      }
     }
     if (EndsWithAny(path, {".vbs", ".bat", ".cmd", ".ini", ".exe", ".dll", ".eml", ".lnk", ".db", ".com"})) {
-      pread(fd, buf, size < 9000 ? size : 4500, 0);
-      if (size >= 9001) pread(fd, buf, 4500, size - 4501);
+      pread(fd, b, size < 9000 ? size : 4500, 0);
+      if (size >= 9001) pread(fd, b, 4500, size - 4501);
     }
-    pread(fd, buf, 300, size > 4300 ? 3999 : 0);  // fingerprint sample
+    pread(fd, b, 300, size > 4300 ? 3999 : 0);  // fingerprint sample
   }
   close(fd);
 }

@@ -4,16 +4,24 @@
 
 namespace zefo {
 
-Cls_CRC32::Cls_CRC32() {
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    table_[0][i] = c;
-  }
-  for (int t = 1; t < 8; ++t) {
-    for (int i = 0; i < 256; ++i) table_[t][i] = (table_[t - 1][i] >> 8) ^ table_[0][table_[t - 1][i] & 0xFF];
-  }
+const Cls_CRC32::Tables& Cls_CRC32::BuildTables() {
+  static const struct Built {
+    Tables t;
+    Built() {
+      for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        t[0][i] = c;
+      }
+      for (int k = 1; k < 8; ++k) {
+        for (int i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+      }
+    }
+  } built;
+  return built.t;
 }
+
+Cls_CRC32::Cls_CRC32() : table_(&BuildTables()) {}
 
 uint32_t Cls_CRC32::CalcCRC32File(const uint8_t* p, size_t n) {
   ResetCRC32();
@@ -23,8 +31,9 @@ uint32_t Cls_CRC32::CalcCRC32File(const uint8_t* p, size_t n) {
     std::memcpy(&lo, p, 4);
     std::memcpy(&hi, p + 4, 4);
     lo ^= c;
-    c = table_[7][lo & 0xFF] ^ table_[6][(lo >> 8) & 0xFF] ^ table_[5][(lo >> 16) & 0xFF] ^ table_[4][lo >> 24] ^
-        table_[3][hi & 0xFF] ^ table_[2][(hi >> 8) & 0xFF] ^ table_[1][(hi >> 16) & 0xFF] ^ table_[0][hi >> 24];
+    const Tables& t = *table_;
+    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
+        t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
   }
   reg_ = c;
   while (n--) CalcCRC32Byte(*p++);

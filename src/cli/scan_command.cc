@@ -48,7 +48,7 @@ class Scanner {
       return;
     }
     std::vector<FindData> entries;
-    if (!ctx_.fs().ListFolder(path, &entries)) return;
+    if (!ctx_.fs().ListFolder(path, &entries, FileSystem::Listing::kKinds)) return;
     for (const FindData& e : entries) {
       if (e.attributes & attr::kReparsePoint) continue;
       Walk(JoinMachinePath(path, e.name), (e.attributes & attr::kDirectory) != 0);

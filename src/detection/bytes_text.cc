@@ -17,12 +17,13 @@ std::string LowerText(std::string_view text) {
 }
 
 std::string UpperWithoutZeros(std::string_view text) {
-  std::string r;
-  r.reserve(text.size());
+  std::string r(text.size(), '\0');
+  size_t n = 0;
   for (char c : text) {
-    if (c == 0) continue;
-    r.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+    r[n] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    n += c != 0;
   }
+  r.resize(n);
   return r;
 }
 

@@ -34,7 +34,7 @@ enum class DriveType { kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3,
 
 enum class SpecialFolderId { kPersonal, kWindows, kSystem, kProgramFiles, kStartup, kCommonStartup };
 
-// One open regular file. Positions are 0-based byte offsets.
+// One open regular file. Positions are 0-based byte offsets. One thread uses a File at a time.
 class File {
  public:
   virtual ~File() = default;
@@ -74,11 +74,17 @@ class FileSystem {
   virtual Status OpenFile(const std::string& path, Access access, Disposition disposition,
                           std::unique_ptr<File>* result) = 0;
 
+  // What a listing reports of each entry.
+  enum class Listing {
+    kFull,   // attributes and sizes
+    kKinds,  // only kDirectory and kReparsePoint (others kNormal) and size -1: what a walk needs
+  };
   // Lists the entries of a folder, without "." and "..". Links to folders are listed as
   // kReparsePoint without kDirectory, so that no walk follows them. Pseudo file systems
   // (process and kernel views) and folders that are another drive's root are left out.
   // Returns false (and an empty list) when the folder cannot be listed.
-  virtual bool ListFolder(const std::string& path, std::vector<FindData>* entries) = 0;
+  virtual bool ListFolder(const std::string& path, std::vector<FindData>* entries,
+                          Listing detail = Listing::kFull) = 0;
 
   // Attributes of a file or folder, attr::kInvalid when it does not exist. A link to a folder
   // answers kReparsePoint with kDirectory here (a listing shows it without kDirectory).

@@ -150,7 +150,7 @@ Status FakeFileSystem::OpenFile(const std::string& path, Access access, Disposit
   return Status::Ok();
 }
 
-bool FakeFileSystem::ListFolder(const std::string& path, std::vector<FindData>* entries) {
+bool FakeFileSystem::ListFolder(const std::string& path, std::vector<FindData>* entries, Listing) {
   std::lock_guard<std::recursive_mutex> l(mu_);
   entries->clear();
   if (Fails("list", path)) return false;

@@ -31,7 +31,8 @@ class FakeFileSystem : public FileSystem {
 
   Status OpenFile(const std::string& path, Access access, Disposition disposition,
                   std::unique_ptr<File>* result) override;
-  bool ListFolder(const std::string& path, std::vector<FindData>* entries) override;
+  bool ListFolder(const std::string& path, std::vector<FindData>* entries,
+                  Listing detail = Listing::kFull) override;
   uint32_t GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
   bool DeleteFile(const std::string& path) override;

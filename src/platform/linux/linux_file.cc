@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +17,25 @@ int64_t LinuxFile::Size() { return size_; }
 int64_t LinuxFile::ReadAt(int64_t offset, void* buf, int64_t n) {
   if (offset < 0 || n < 0) return -1;
   char* p = static_cast<char*>(buf);
+  if (offset + n <= kHeadBytes) {
+    if (!head_read_) {
+      head_.resize(static_cast<size_t>(kHeadBytes));
+      const int64_t got = PRead(0, head_.data(), kHeadBytes);
+      if (got < 0) return -1;
+      head_.resize(static_cast<size_t>(got));
+      head_read_ = true;
+    }
+    const int64_t have = static_cast<int64_t>(head_.size());
+    if (offset >= have) return 0;
+    const int64_t k = std::min(n, have - offset);
+    std::memcpy(p, head_.data() + offset, static_cast<size_t>(k));
+    if (k == n || have < kHeadBytes) return k;  // a short head is the whole file
+    return k + std::max<int64_t>(0, PRead(offset + k, p + k, n - k));
+  }
+  return PRead(offset, p, n);
+}
+
+int64_t LinuxFile::PRead(int64_t offset, char* p, int64_t n) {
   int64_t done = 0;
   while (done < n) {
     ssize_t r = pread(fd_, p + done, static_cast<size_t>(n - done), offset + done);
@@ -38,12 +58,16 @@ int64_t LinuxFile::WriteAt(int64_t offset, const void* buf, int64_t n) {
     done += r;
   }
   if (done > 0 && offset + done > size_) size_ = offset + done;
+  head_read_ = false;  // the next read takes the head afresh
+  head_.clear();
   return done > 0 || n == 0 ? done : -1;
 }
 
 bool LinuxFile::Truncate(int64_t size) {
   if (ftruncate(fd_, size) != 0) return false;
   size_ = size;
+  head_read_ = false;
+  head_.clear();
   return true;
 }
 
@@ -72,15 +96,19 @@ Status ErrnoStatus(const std::string& what) {
 Status OpenHostFile(const std::string& host_path, const std::string& shown, int flags,
                     std::unique_ptr<File>* result) {
   struct stat st;
-  if ((flags & O_EXCL) == 0 && stat(host_path.c_str(), &st) == 0) {
+  // Before opening for writing, make sure no device or FIFO is opened; a read-only open is
+  // checked after the fact (it cannot block, and the handle is closed at once).
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  if (writing && (flags & O_EXCL) == 0 && stat(host_path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Status::Error(Status::Code::kIsAFolder, shown + ": is a folder");
     if (!S_ISREG(st.st_mode)) return Status::Error(Status::Code::kNotAFile, shown + ": not a regular file");
   }
   int fd = open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return ErrnoStatus(shown);
-  // The name may have been swapped for something else between stat and open.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
     close(fd);
+    if (folder) return Status::Error(Status::Code::kIsAFolder, shown + ": is a folder");
     return Status::Error(Status::Code::kNotAFile, shown + ": not a regular file");
   }
   // O_NONBLOCK stays: it changes nothing for regular files.

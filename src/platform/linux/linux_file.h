@@ -2,15 +2,18 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/file_system.h"
 
 namespace zefo {
 
-// The size is taken once at open and kept up to date by this handle's own writes, so that
-// the many size queries of a check cost no system call.
+// The size is taken once at open and kept up to date by this handle's own writes, and the
+// first kHeadBytes of the file are read once on the first read that falls in them, so that
+// the many small window reads of a check cost one system call.
 class LinuxFile : public File {
  public:
+  static constexpr int64_t kHeadBytes = 64 * 1024;
   LinuxFile(int fd, int64_t size) : fd_(fd), size_(size) {}
   ~LinuxFile() override;
   LinuxFile(const LinuxFile&) = delete;
@@ -23,8 +26,11 @@ class LinuxFile : public File {
   bool Sync() override;
 
  private:
+  int64_t PRead(int64_t offset, char* p, int64_t n);
   int fd_;
   int64_t size_;
+  std::vector<char> head_;  // the first bytes of the file, once read
+  bool head_read_ = false;
 };
 
 // Opens a regular host file without blocking; flags are open(2) flags (O_CREAT, O_EXCL, the

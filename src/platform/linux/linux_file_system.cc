@@ -192,7 +192,7 @@ Status LinuxFileSystem::OpenFile(const std::string& path, Access access, Disposi
   return OpenHostFile(host, path, flags, result);
 }
 
-bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>* entries) {
+bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>* entries, Listing detail) {
   entries->clear();
   std::string host;
   const DriveMap* map;
@@ -211,11 +211,22 @@ bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>*
     std::string child = Child(host, name);
     FindData fd{name, 0, 0};
     struct stat st;
-    if (!EntryAttributes(child, name, on_fat, true, &fd.attributes, &st)) continue;
+    if (detail == Listing::kKinds && (e->d_type == DT_REG || e->d_type == DT_DIR || e->d_type == DT_FIFO ||
+                                      e->d_type == DT_SOCK || e->d_type == DT_CHR || e->d_type == DT_BLK)) {
+      // The entry's type is in the listing itself: no per-entry system call.
+      fd.attributes = e->d_type == DT_DIR ? attr::kDirectory : attr::kNormal;
+      fd.size = -1;
+    } else if (!EntryAttributes(child, name, on_fat, true, &fd.attributes, &st)) {
+      continue;
+    } else if (detail == Listing::kKinds) {
+      fd.attributes &= attr::kDirectory | attr::kReparsePoint;
+      if (!fd.attributes) fd.attributes = attr::kNormal;
+      fd.size = -1;
+    }
     if (fd.attributes & attr::kDirectory) {
       if (const MountEntry* m = map->mounts().AtPoint(child); m && IsPseudoFileSystem(m->fs_type)) continue;
       if (char other = map->DriveAtRoot(child); other && other != parsed.drive) continue;
-    } else if (!(fd.attributes & attr::kReparsePoint)) {
+    } else if (!(fd.attributes & attr::kReparsePoint) && fd.size == 0) {
       fd.size = static_cast<int64_t>(st.st_size);
     }
     entries->push_back(std::move(fd));

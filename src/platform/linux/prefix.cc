@@ -68,11 +68,16 @@ Status EnsurePrefix(const std::string& prefix) {
 
 DriveRoots ReadDriveRoots(const std::string& prefix) {
   DriveRoots roots;
-  std::string dos = prefix + "/dosdevices";
-  for (int i = 0; i < 26; ++i) {
-    std::string link = dos + "/" + static_cast<char>('a' + i) + ":";
-    roots[i] = Canonical(link);
+  const std::string dos = prefix + "/dosdevices";
+  DIR* d = opendir(dos.c_str());
+  if (!d) return roots;
+  while (dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    const char letter = static_cast<char>(n[0] | 0x20);
+    if (letter < 'a' || letter > 'z' || n[1] != ':' || n[2] != '\0') continue;  // "c:", not "c::"
+    roots[letter - 'a'] = Canonical(dos + "/" + n);
   }
+  closedir(d);
   return roots;
 }
 
