@@ -60,12 +60,11 @@ class HuffmanTable {
         continue;
       }
       const uint32_t low = rev & ((1u << primary_bits_) - 1);
-      uint32_t& link = entries_[low];
-      if (Kind(link) != kLink) {
-        link = Entry(kLink, sub_bits_, static_cast<int>(entries_.size()));
-        entries_.resize(entries_.size() + (size_t{1} << sub_bits_), Entry(kEmpty, 0, 0));
+      if (Kind(entries_[low]) != kLink) {
+        entries_[low] = Entry(kLink, sub_bits_, static_cast<int>(entries_.size()));
+        entries_.resize(entries_.size() + (size_t{1} << sub_bits_), Entry(kEmpty, 0, 0));  // moves the table
       }
-      const uint32_t base = link >> 16;
+      const uint32_t base = entries_[low] >> 16;
       const uint32_t high = rev >> primary_bits_;
       for (uint32_t i = high; i < (1u << sub_bits_); i += 1u << (len - primary_bits_)) {
         entries_[base + i] = Entry(kSymbol, len, s);

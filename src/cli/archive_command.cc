@@ -76,7 +76,7 @@ int RunArchive(CliContext& ctx, const CommandArgs& args) {
   flags[static_cast<size_t>(index)] = true;
   archive.state().report_path = ctx.MachinePath(args[1]);
   const int16_t r = archive.UnPack(flags, "");
-  if (handed_over) std::fwrite(member.data(), 1, member.size(), stdout);
+  if (handed_over && !member.empty()) std::fwrite(member.data(), 1, member.size(), stdout);
   if (r != kArchiveOk) return CliContext::Fail(kExitFound, args[1] + ": member " + args[2] + " cannot be unpacked");
   return kExitOk;
 }
