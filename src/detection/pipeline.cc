@@ -40,15 +40,14 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* si
   const int32_t handle = OpenFileForRead(*env_.files, path);
   if (handle == 0) return;
   std::string size_text;
-  bool ended = false;
-  const std::string name = Chain(path, entry, options, handle, &size_text, &ended);
+  const std::string name = Chain(path, entry, options, handle, &size_text);
   CloseFile(*env_.files, handle);
   if (name.empty() || !sink) return;
   sink->AddDetectionRow({name, entry == Entry::kProcess ? LowerText(path) : path, size_text}, kScrollAfterRows);
 }
 
 std::string VerdictPipeline::Chain(const std::string& path, Entry entry, const Settings& options, int32_t h,
-                                   std::string* size_text, bool* ended) {
+                                   std::string* size_text) {
   FileAccess& fa = *env_.files;
   const int32_t size = FileLength(fa, h);
   *size_text = std::to_string(size);
@@ -67,10 +66,7 @@ std::string VerdictPipeline::Chain(const std::string& path, Entry entry, const S
       if (CheckIcon(fa, h, pe.is_executable_image, env_.yield)) return "Icon Suspect";
       std::string script_text;
       const HtmlVerdict html = CheckHtml(script, env_.app_folder, &script_text);
-      if (html == HtmlVerdict::kFailed) {
-        *ended = true;
-        return std::string();
-      }
+      if (html == HtmlVerdict::kFailed) return std::string();  // the page's checks end without a row
       if (html == HtmlVerdict::kHit) return "Infected HTML";
     } else if (CheckIcon(fa, h, pe.is_executable_image, env_.yield)) {
       return "Icon Suspect";

@@ -49,7 +49,7 @@ class VerdictPipeline {
  private:
   // The name the file's own chain gives, or empty; *size_text is set once the file is open.
   std::string Chain(const std::string& path, Entry entry, const Settings& options, int32_t handle,
-                    std::string* size_text, bool* ended);
+                    std::string* size_text);
 
   PipelineEnvironment env_;
 };
