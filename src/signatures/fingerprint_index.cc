@@ -1,5 +1,6 @@
 #include "signatures/fingerprint_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zefo {
@@ -35,17 +36,20 @@ int32_t FingerprintIndex::PositionAt(uint32_t offset) const {
 
 void FingerprintIndex::Build(const std::vector<std::string>& keys) {
   arena_.clear();
+  offsets_.clear();
+  const size_t count = std::min(keys.size(), kMaxKeys);
   size_t capacity = 16;
-  while (capacity < keys.size() * 2) capacity *= 2;
+  while (capacity < count * 2) capacity *= 2;
   slots_.assign(capacity, 0);
   mask_ = capacity - 1;
-  for (size_t i = 0; i < keys.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const std::string& key = keys[i];
     const uint64_t h = Hash(key);
-    const uint64_t tag = h & 0xFFFFFFFF00000000ull;
+    const uint32_t tag = static_cast<uint32_t>(h >> 48) << 16;
     for (uint64_t s = h & mask_;; s = (s + 1) & mask_) {
-      uint64_t slot = slots_[s];
+      const uint32_t slot = slots_[s];
       if (slot == 0) {
+        const uint32_t number = static_cast<uint32_t>(offsets_.size());
         const uint32_t offset = static_cast<uint32_t>(arena_.size());
         const int32_t position = static_cast<int32_t>(i);
         const uint32_t length = static_cast<uint32_t>(key.size());
@@ -53,11 +57,12 @@ void FingerprintIndex::Build(const std::vector<std::string>& keys) {
         std::memcpy(arena_.data() + offset, &position, 4);
         std::memcpy(arena_.data() + offset + 4, &length, 4);
         std::memcpy(arena_.data() + offset + 8, key.data(), key.size());
-        slots_[s] = tag | (offset + 1u);
+        offsets_.push_back(offset);
+        slots_[s] = tag | (number + 1);
         break;
       }
       // An equal earlier key keeps its place: the first record wins.
-      if ((slot & 0xFFFFFFFF00000000ull) == tag && KeyAt(static_cast<uint32_t>(slot) - 1) == key) break;
+      if ((slot & 0xFFFF0000u) == tag && KeyAt(offsets_[(slot & 0xFFFF) - 1]) == key) break;
     }
   }
 }
@@ -65,12 +70,12 @@ void FingerprintIndex::Build(const std::vector<std::string>& keys) {
 int32_t FingerprintIndex::Find(std::string_view text) const {
   if (slots_.empty()) return -1;
   const uint64_t h = Hash(text);
-  const uint64_t tag = h & 0xFFFFFFFF00000000ull;
+  const uint32_t tag = static_cast<uint32_t>(h >> 48) << 16;
   for (uint64_t s = h & mask_;; s = (s + 1) & mask_) {
-    uint64_t slot = slots_[s];
+    const uint32_t slot = slots_[s];
     if (slot == 0) return -1;
-    if ((slot & 0xFFFFFFFF00000000ull) == tag) {
-      const uint32_t offset = static_cast<uint32_t>(slot) - 1;
+    if ((slot & 0xFFFF0000u) == tag) {
+      const uint32_t offset = offsets_[(slot & 0xFFFF) - 1];
       if (KeyAt(offset) == text) return PositionAt(offset);
     }
   }
