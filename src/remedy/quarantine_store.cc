@@ -1,0 +1,241 @@
+#include "remedy/quarantine_store.h"
+
+#include <chrono>
+
+#include "core/file_helpers.h"
+#include "core/path_text.h"
+#include "platform/machine_path.h"
+#include "signatures/xor_codec.h"
+
+namespace zefo {
+namespace {
+
+constexpr char kTagAlphabet[] = "abcdefghijklmnopqrstuvwxyzADCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// Windows-1252 characters of the bytes 0x80 to 0x9F (the five undefined ones map to
+// themselves, as the code page conversion does).
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t ToCodeUnit(uint8_t b) { return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b; }
+
+bool FromCodeUnit(char16_t u, uint8_t* b) {
+  if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+    *b = static_cast<uint8_t>(u);
+    return true;
+  }
+  for (int i = 0; i < 32; ++i) {
+    if (kCp1252High[i] == u) {
+      *b = static_cast<uint8_t>(0x80 + i);
+      return true;
+    }
+  }
+  *b = '?';  // no such character in the code page
+  return false;
+}
+
+// The number the first four characters of a quarantine file name give, -1 when they are no number.
+int PathLengthOf(const std::string& quarantine_path) {
+  const std::string name = NamePart(quarantine_path);
+  if (name.size() < 4) return -1;
+  int n = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+std::vector<int> DrawDistinct(int high, int low, int count, std::mt19937& rng) {
+  std::vector<int> pool, out;
+  if (count > high - low + 2) return out;
+  for (int v = low; v <= high; ++v) pool.push_back(v);
+  for (int i = 0; i < count && !pool.empty(); ++i) {
+    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+    const size_t at = pick(rng);
+    out.push_back(pool[at]);
+    pool.erase(pool.begin() + static_cast<ptrdiff_t>(at));
+  }
+  return out;
+}
+
+std::string RandomTagFromDraws(const std::vector<int>& draws) {
+  const std::string alphabet = kTagAlphabet;
+  std::string text;
+  for (int p : draws) text += alphabet.substr(static_cast<size_t>(p - 1), 2);
+  text = text.substr(0, text.size() - draws.size());
+  return AsciiUpper(text);
+}
+
+std::string RandomTag(int length, std::mt19937& rng) { return RandomTagFromDraws(DrawDistinct(62, 1, length, rng)); }
+
+std::u16string ToUtf16(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = c;
+    size_t len = 1;
+    if (c >= 0xF0 && i + 3 < s.size()) { cp = (c & 7u) << 18 | (s[i + 1] & 63u) << 12 | (s[i + 2] & 63u) << 6 | (s[i + 3] & 63u); len = 4; }
+    else if (c >= 0xE0 && i + 2 < s.size()) { cp = (c & 15u) << 12 | (s[i + 1] & 63u) << 6 | (s[i + 2] & 63u); len = 3; }
+    else if (c >= 0xC0 && i + 1 < s.size()) { cp = (c & 31u) << 6 | (s[i + 1] & 63u); len = 2; }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string FromUtf16(const std::u16string& u) {
+  std::string out;
+  for (size_t i = 0; i < u.size(); ++i) {
+    uint32_t cp = u[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (u[++i] - 0xDC00);
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | cp >> 6));
+      out.push_back(static_cast<char>(0x80 | (cp & 63)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | cp >> 12));
+      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 63)));
+      out.push_back(static_cast<char>(0x80 | (cp & 63)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | cp >> 18));
+      out.push_back(static_cast<char>(0x80 | (cp >> 12 & 63)));
+      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 63)));
+      out.push_back(static_cast<char>(0x80 | (cp & 63)));
+    }
+  }
+  return out;
+}
+
+Bytes QuarantineBytes(const std::string& path, const Bytes& content) {
+  const std::u16string p = ToUtf16(path);
+  Bytes encoded = content;
+  SimpleXor codec;
+  codec.EncryptByte(encoded, kFileFormatXorKey);
+  Bytes out;
+  out.reserve(2 * (p.size() + encoded.size()));
+  for (char16_t u : p) {
+    out.push_back(static_cast<uint8_t>(u));
+    out.push_back(static_cast<uint8_t>(u >> 8));
+  }
+  for (uint8_t b : encoded) {
+    const char16_t u = ToCodeUnit(b);
+    out.push_back(static_cast<uint8_t>(u));
+    out.push_back(static_cast<uint8_t>(u >> 8));
+  }
+  return out;
+}
+
+bool ParseQuarantineBytes(const Bytes& bytes, size_t path_units, std::string* path, Bytes* content) {
+  const size_t units = bytes.size() / 2;
+  if (path_units > units) return false;
+  std::u16string p;
+  for (size_t i = 0; i < path_units; ++i) p.push_back(static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+  *path = FromUtf16(p);
+  if (content) {
+    content->clear();
+    content->reserve(units - path_units);
+    for (size_t i = path_units; i < units; ++i) {
+      uint8_t b;
+      FromCodeUnit(static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8), &b);
+      content->push_back(b);
+    }
+    SimpleXor codec;
+    codec.DecryptByte(*content, kFileFormatXorKey);
+  }
+  return true;
+}
+
+QuarantineStore::QuarantineStore(FileAccess* files, std::string app_folder)
+    : files_(files),
+      folder_(JoinMachinePath(app_folder, "Quarantine")),
+      rng_(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {}
+
+bool QuarantineStore::QuarantineFile(const std::string& path, std::string* quarantine_path) {
+  FileSystem& fs = *files_->fs();
+  if (!FileExists(fs, path)) return !PathExists(fs, path);
+  // The whole file, through the file class (the text limit of the store applies).
+  int32_t h = OpenFileForRead(*files_, path);
+  if (h == 0) return false;
+  const int32_t size = FileLength(*files_, h);
+  Bytes content;
+  if (size > 0) ReadBytes(*files_, h, 1, size, &content);
+  CloseFile(*files_, h);
+  if (size < 0 || content.size() != static_cast<size_t>(size < 0 ? 0 : size)) return false;
+  const Bytes bytes = QuarantineBytes(path, content);
+  if (bytes.size() > static_cast<size_t>(kMaxTextFileBytes)) return false;  // could never be read back
+  if (!FolderExists(fs, folder_)) fs.CreateFolder(folder_);
+  const size_t n = ToUtf16(path).size();
+  if (n > 9999) return false;
+  char prefix[8];
+  std::snprintf(prefix, sizeof(prefix), "%04zu", n);
+  // Written whole under an exclusively created name, flushed; then moved to a name that is
+  // free. The original is deleted only after that.
+  std::string target;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string tag = RandomTag(8, rng_);
+    const std::string candidate = JoinMachinePath(folder_, std::string(prefix) + NamePart(path) + tag + kQuarantineExtension);
+    if (PathExists(fs, candidate)) continue;
+    const std::string partial = JoinMachinePath(folder_, "~" + tag + ".partial");
+    std::unique_ptr<File> file;
+    if (!fs.OpenFile(partial, Access::kWrite, Disposition::kCreateNew, &file).ok()) continue;
+    bool ok = file->WriteAt(0, bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
+    ok = ok && file->Sync();
+    file.reset();
+    ok = ok && !PathExists(fs, candidate) && fs.MoveFile(partial, candidate);
+    if (!ok) {
+      fs.DeleteFile(partial);
+      return false;
+    }
+    target = candidate;
+    break;
+  }
+  if (target.empty()) return false;
+  if (quarantine_path) *quarantine_path = target;
+  DeleteFileForced(fs, path);
+  return !FileExists(fs, path);
+}
+
+bool QuarantineStore::RestoreQuarantined(const std::string& quarantine_path, const std::string& destination) {
+  const int n = PathLengthOf(quarantine_path);
+  if (n < 0) return false;
+  const std::string text = ReadFileText(*files_, quarantine_path);
+  std::string old_path;
+  Bytes content;
+  if (!ParseQuarantineBytes(ToBytes(text), static_cast<size_t>(n), &old_path, &content)) return false;
+  if (FileExists(*files_->fs(), destination)) ClearAttributes(*files_->fs(), destination);
+  if (!ReplaceFileText(*files_, destination, ToText(content))) return false;
+  return DeleteFileForced(*files_->fs(), quarantine_path);
+}
+
+std::vector<QuarantineRow> QuarantineStore::LoadQuarantineList() {
+  std::vector<QuarantineRow> rows;
+  std::vector<FindData> entries;
+  if (!files_->fs()->ListFolder(folder_, &entries)) return rows;
+  for (const FindData& e : entries) {
+    if (e.attributes & (attr::kDirectory | attr::kReparsePoint)) continue;
+    const std::string qpath = JoinMachinePath(folder_, e.name);
+    const int n = PathLengthOf(qpath);
+    if (n < 0) break;
+    const std::string text = ReadFileText(*files_, qpath);
+    std::string old_path;
+    if (!text.empty() && !ParseQuarantineBytes(ToBytes(text), static_cast<size_t>(n), &old_path, nullptr)) break;
+    rows.push_back({NamePart(old_path), old_path, qpath});
+  }
+  return rows;
+}
+
+}  // namespace zefo

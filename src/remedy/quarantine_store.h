@@ -1,0 +1,61 @@
+// The quarantine store: AppFolder\Quarantine holds one file per quarantined file — its old
+// path as UTF-16LE, then its XOR-encoded bytes, each as the UTF-16 code unit of its
+// Windows-1252 character — named NNNN<name><tag>.ZF-QUAR, NNNN being the path's length.
+#pragma once
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/file_access.h"
+
+namespace zefo {
+
+constexpr char kQuarantineExtension[] = ".ZF-QUAR";
+
+// Draws count distinct whole numbers from low to high, in drawing order; empty when count
+// exceeds high - low + 2 (and nothing can be drawn past the range).
+std::vector<int> DrawDistinct(int high, int low, int count, std::mt19937& rng);
+// The tag of quarantine names: 8 (or 7) upper-case letters and digits from the draws.
+std::string RandomTagFromDraws(const std::vector<int>& draws);
+std::string RandomTag(int length, std::mt19937& rng);
+
+// Machine path text (UTF-8) <-> UTF-16 code units.
+std::u16string ToUtf16(const std::string& utf8);
+std::string FromUtf16(const std::u16string& utf16);
+
+// The bytes of a quarantine file for a file at path with the given content.
+Bytes QuarantineBytes(const std::string& path, const Bytes& content);
+// Splits a quarantine file's bytes into its old path (path_units code units) and content.
+bool ParseQuarantineBytes(const Bytes& bytes, size_t path_units, std::string* path, Bytes* content);
+
+struct QuarantineRow {
+  std::string file_name, old_path, quarantine_path;
+};
+
+class QuarantineStore {
+ public:
+  QuarantineStore(FileAccess* files, std::string app_folder);
+
+  const std::string& folder() const { return folder_; }
+  // Writes the quarantine file completely (new, exclusively named, flushed) and only then
+  // deletes the file. True when the file no longer exists at path; *quarantine_path names
+  // the quarantine file when one was written.
+  bool QuarantineFile(const std::string& path, std::string* quarantine_path = nullptr);
+  // Writes the quarantined bytes to destination (complete before anything is removed), then
+  // deletes the quarantine file. False, and the quarantine file untouched, on failure.
+  bool RestoreQuarantined(const std::string& quarantine_path, const std::string& destination);
+  // One row per file of the folder; the first file that is no quarantine file ends the list.
+  std::vector<QuarantineRow> LoadQuarantineList();
+
+  // Replaces the generator that makes the tags (for tests).
+  std::mt19937& rng() { return rng_; }
+
+ private:
+  FileAccess* files_;
+  std::string folder_;
+  std::mt19937 rng_;
+};
+
+}  // namespace zefo

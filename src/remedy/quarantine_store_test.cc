@@ -1,0 +1,105 @@
+#include "remedy/quarantine_store.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/file_helpers.h"
+#include "core/path_text.h"
+#include "platform/fake/fake_file_system.h"
+
+namespace zefo {
+namespace {
+
+class QuarantineTest : public ::testing::Test {
+ protected:
+  QuarantineTest() { fs_.PutFolder("C:\\app\\Quarantine"); }
+  FakeFileSystem fs_;
+  FileAccess fa_{&fs_};
+  QuarantineStore store_{&fa_, "C:\\app"};
+};
+
+TEST(RandomTagTest, DrawsAndTheAlphabetAsWritten) {
+  EXPECT_EQ(RandomTagFromDraws({17, 27, 24, 53, 1, 2, 3, 4}), "QRADXY01");
+  EXPECT_EQ(RandomTagFromDraws({62, 27, 24, 53, 1, 2, 3, 4}), "9ADXY01");
+  EXPECT_EQ(RandomTagFromDraws({17, 27, 24, 53, 1, 2, 3, 62}), "QRADXY0");
+  std::mt19937 rng(1);
+  for (int i = 0; i < 200; ++i) {
+    const std::string tag = RandomTag(8, rng);
+    EXPECT_TRUE(tag.size() == 8 || tag.size() == 7) << tag;
+    for (char c : tag) EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << tag;
+  }
+  std::vector<int> d = DrawDistinct(62, 1, 62, rng);
+  EXPECT_EQ(std::set<int>(d.begin(), d.end()).size(), 62u);
+  EXPECT_TRUE(DrawDistinct(62, 1, 64, rng).empty());
+}
+
+TEST_F(QuarantineTest, LayoutNameAndExactRoundTrip) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  fs_.PutFile("C:\\a.exe", all);
+  std::string q;
+  ASSERT_TRUE(store_.QuarantineFile("C:\\a.exe", &q));
+  EXPECT_FALSE(FileExists(fs_, "C:\\a.exe"));
+  const std::string name = NamePart(q);
+  EXPECT_EQ(name.substr(0, 9), "0008a.exe");
+  EXPECT_EQ(name.substr(name.size() - 8), ".ZF-QUAR");
+  EXPECT_TRUE(name.size() == 9 + 8 + 8 || name.size() == 9 + 7 + 8);
+  std::string bytes;
+  ASSERT_TRUE(fs_.GetFile(q, &bytes));
+  EXPECT_EQ(bytes.size(), 2u * (8 + 256));
+  EXPECT_EQ(bytes.substr(0, 4), std::string("C\0:\0", 4));
+  // The encoded byte 0x80 is stored as the code unit of the euro sign: AC 20.
+  Bytes one = {static_cast<uint8_t>(0x80 ^ 'Q')};
+  EXPECT_EQ(QuarantineBytes("x", one), (Bytes{'x', 0, 0xAC, 0x20}));
+  auto rows = store_.LoadQuarantineList();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].file_name, "a.exe");
+  EXPECT_EQ(rows[0].old_path, "C:\\a.exe");
+  ASSERT_TRUE(store_.RestoreQuarantined(q, "C:\\a.exe"));
+  std::string back;
+  ASSERT_TRUE(fs_.GetFile("C:\\a.exe", &back));
+  EXPECT_EQ(back, all);
+  EXPECT_FALSE(FileExists(fs_, q));
+}
+
+TEST_F(QuarantineTest, TwoQuarantinesOfOnePathAndABadFileStopsTheList) {
+  fs_.PutFile("C:\\x\\same.txt", "one");
+  std::string q1, q2;
+  ASSERT_TRUE(store_.QuarantineFile("C:\\x\\same.txt", &q1));
+  fs_.PutFile("C:\\x\\same.txt", "two");
+  ASSERT_TRUE(store_.QuarantineFile("C:\\x\\same.txt", &q2));
+  EXPECT_NE(q1, q2);
+  EXPECT_EQ(NamePart(q1).substr(0, 12), NamePart(q2).substr(0, 12));
+  EXPECT_EQ(store_.LoadQuarantineList().size(), 2u);
+  fs_.PutFile("C:\\app\\Quarantine\\0000a-first.ZF-QUAR", "");  // an empty one still lists
+  fs_.PutFile("C:\\app\\Quarantine\\readme.txt", "not a quarantine file");
+  fs_.PutFile("C:\\app\\Quarantine\\zzzz-after.ZF-QUAR", "x");
+  EXPECT_EQ(store_.LoadQuarantineList().size(), 3u);  // stops at readme.txt
+}
+
+TEST_F(QuarantineTest, NoStepLosesTheFile) {
+  // Whatever step fails, the original stays and no quarantine file is left behind.
+  for (const char* failing : {"open", "write", "sync", "move"}) {
+    fs_.PutFile("C:\\keep.bin", "precious");
+    fs_.fail_hook = [op = std::string(failing)](const std::string& o, const std::string& path) {
+      return o == op && path.find("Quarantine") != std::string::npos;
+    };
+    EXPECT_FALSE(store_.QuarantineFile("C:\\keep.bin")) << failing;
+    fs_.fail_hook = nullptr;
+    std::string bytes;
+    ASSERT_TRUE(fs_.GetFile("C:\\keep.bin", &bytes)) << failing;
+    EXPECT_EQ(bytes, "precious");
+    std::vector<FindData> list;
+    fs_.ListFolder("C:\\app\\Quarantine", &list);
+    EXPECT_TRUE(list.empty()) << failing;
+  }
+  // A restore that cannot write its destination keeps the quarantine file.
+  std::string q;
+  ASSERT_TRUE(store_.QuarantineFile("C:\\keep.bin", &q));
+  EXPECT_FALSE(store_.RestoreQuarantined(q, "C:\\no-folder\\keep.bin"));
+  EXPECT_TRUE(FileExists(fs_, q));
+}
+
+}  // namespace
+}  // namespace zefo
