@@ -136,6 +136,37 @@ class CliTest(unittest.TestCase):
         self.assertEqual(rc, 0)
         self.assertIn("Files scanned: 2\nFiles ignored: 1\nDetected: 0\n", out)
 
+    def test_quarantine_add_list_restore_delete(self):
+        data = bytes(range(256)) * 3
+        victim = self.path("victim.exe", data)
+        rc, out, _ = self.run_cli("quarantine", "add", victim)
+        self.assertEqual(rc, 0)
+        qfile = out.strip()
+        self.assertFalse(os.path.exists(victim))
+        self.assertTrue(os.path.basename(qfile).startswith("%04dvictim.exe" % (len(victim) + 2)))
+        self.assertTrue(qfile.endswith(".ZF-QUAR"))
+        self.assertEqual(os.path.getsize(qfile), 2 * (len(victim) + 2 + len(data)))
+        rc, out, _ = self.run_cli("quarantine", "list")
+        name, old, q = out.strip().split("\t")
+        self.assertEqual((name, q), ("victim.exe", qfile))
+        self.assertTrue(old.startswith("Z:\\") and old.endswith("victim.exe"))
+        rc, out, _ = self.run_cli("quarantine", "restore", qfile)
+        self.assertEqual((rc, out.strip()), (0, victim))
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertFalse(os.path.exists(qfile))
+        rc, out, _ = self.run_cli("quarantine", "add", victim)
+        qfile = out.strip()
+        folder = os.path.join(self.tmp, "restored")
+        os.makedirs(folder)
+        self.assertEqual(self.run_cli("quarantine", "restore", qfile, folder)[0], 0)
+        self.assertTrue(os.path.exists(os.path.join(folder, "victim.exe")))
+        self.run_cli("quarantine", "add", os.path.join(folder, "victim.exe"))
+        rc, out, _ = self.run_cli("quarantine", "list")
+        self.assertEqual(self.run_cli("quarantine", "delete", out.split("\t")[2].strip())[0], 0)
+        self.assertEqual(self.run_cli("quarantine", "list")[1], "")
+        self.assertEqual(self.run_cli("quarantine", "add", self.path("missing"))[0], 2)
+
     def test_shipped_records_match_the_samples(self):
         samples = os.path.join(SOURCE, "samples")
         rc, listing, _ = self.run_cli("db", "list", os.path.join(self.app, "VirDb", "db1.dbC"))
