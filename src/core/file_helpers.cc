@@ -75,6 +75,22 @@ bool CopyFileTo(FileSystem& fs, const std::string& from, const std::string& to, 
 }
 
 bool ReplaceFileText(FileAccess& fa, const std::string& path, const std::string& text) {
+  return ReplaceFileBytes(fa, path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+bool ReadFileBytes(FileAccess& fa, const std::string& path, Bytes* out) {
+  out->clear();
+  int32_t h = OpenFileForRead(fa, path);
+  if (h == 0) return false;
+  const int32_t size = fa.VbFileLen(h);
+  bool ok = size >= 0 && size <= kMaxTextFileBytes;
+  if (ok && size > 0) ok = fa.VbReadFileB(h, 1, size, out) == size;
+  fa.VbCloseFile(h);
+  if (!ok) out->clear();
+  return ok;
+}
+
+bool ReplaceFileBytes(FileAccess& fa, const std::string& path, const uint8_t* data, size_t size) {
   FileSystem& fs = *fa.fs();
   uint32_t a = fs.GetAttributes(path);
   if (a != attr::kInvalid && (a & (attr::kReadOnly | attr::kDirectory))) return false;
@@ -90,7 +106,7 @@ bool ReplaceFileText(FileAccess& fa, const std::string& path, const std::string&
     if (!s.ok() && s.code() != Status::Code::kAlreadyExists) return false;
   }
   if (!file) return false;
-  bool ok = file->WriteAt(0, text.data(), static_cast<int64_t>(text.size())) == static_cast<int64_t>(text.size());
+  bool ok = file->WriteAt(0, data, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
   ok = ok && file->Sync();
   file.reset();
   ok = ok && fs.MoveFile(tmp, path);

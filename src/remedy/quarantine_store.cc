@@ -121,8 +121,12 @@ std::string FromUtf16(const std::u16string& u) {
 }
 
 Bytes QuarantineBytes(const std::string& path, const Bytes& content) {
+  Bytes copy = content;
+  return QuarantineBytesOf(path, std::move(copy));
+}
+
+Bytes QuarantineBytesOf(const std::string& path, Bytes encoded) {
   const std::u16string p = ToUtf16(path);
-  Bytes encoded = content;
   SimpleXor codec;
   codec.EncryptByte(encoded, kFileFormatXorKey);
   Bytes out;
@@ -175,7 +179,7 @@ bool QuarantineStore::QuarantineFile(const std::string& path, std::string* quara
   if (size > 0) ReadBytes(*files_, h, 1, size, &content);
   CloseFile(*files_, h);
   if (size < 0 || content.size() != static_cast<size_t>(size < 0 ? 0 : size)) return false;
-  const Bytes bytes = QuarantineBytes(path, content);
+  const Bytes bytes = QuarantineBytesOf(path, std::move(content));
   if (bytes.size() > static_cast<size_t>(kMaxTextFileBytes)) return false;  // could never be read back
   if (!FolderExists(fs, folder_)) fs.CreateFolder(folder_);
   const size_t n = ToUtf16(path).size();
@@ -212,12 +216,15 @@ bool QuarantineStore::QuarantineFile(const std::string& path, std::string* quara
 bool QuarantineStore::RestoreQuarantined(const std::string& quarantine_path, const std::string& destination) {
   const int n = PathLengthOf(quarantine_path);
   if (n < 0) return false;
-  const std::string text = ReadFileText(*files_, quarantine_path);
+  Bytes bytes;
+  if (!ReadFileBytes(*files_, quarantine_path, &bytes)) return false;
   std::string old_path;
   Bytes content;
-  if (!ParseQuarantineBytes(ToBytes(text), static_cast<size_t>(n), &old_path, &content)) return false;
+  const bool parsed = ParseQuarantineBytes(bytes, static_cast<size_t>(n), &old_path, &content);
+  Bytes().swap(bytes);
+  if (!parsed) return false;
   if (FileExists(*files_->fs(), destination)) ClearAttributes(*files_->fs(), destination);
-  if (!ReplaceFileText(*files_, destination, ToText(content))) return false;
+  if (!ReplaceFileBytes(*files_, destination, content.data(), content.size())) return false;
   return DeleteFileForced(*files_->fs(), quarantine_path);
 }
 

@@ -27,6 +27,8 @@ std::string FromUtf16(const std::u16string& utf16);
 
 // The bytes of a quarantine file for a file at path with the given content.
 Bytes QuarantineBytes(const std::string& path, const Bytes& content);
+// The same, encoding the content in place (no extra copy of it).
+Bytes QuarantineBytesOf(const std::string& path, Bytes content);
 // Splits a quarantine file's bytes into its old path (path_units code units) and content.
 bool ParseQuarantineBytes(const Bytes& bytes, size_t path_units, std::string* path, Bytes* content);
 
