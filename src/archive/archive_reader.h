@@ -91,6 +91,10 @@ class ArchiveReader {
   bool Valid(int32_t n) const {
     return state_->kind != kArchiveNone && n >= 1 && n <= state_->entry_count;
   }
+  // The flag array of UnPack names every member (indices 0 to the entry count) and there is one.
+  bool SelectionFits(const std::vector<bool>& zipped_file) const {
+    return state_->entry_count != 0 && zipped_file.size() == static_cast<size_t>(state_->entry_count) + 1;
+  }
   // Verifies MemberBuffer (CRC when check_crc, then size), copies it and calls the check.
   void HandOver(bool check_crc, uint32_t stored_crc, int64_t stored_size, const std::string& name);
   void Message(const char* text) const {

@@ -123,9 +123,7 @@ int16_t Cls_Zip::Get_Contents(const std::string& zip_name) {
 }
 
 int16_t Cls_Zip::UnPack(const std::vector<bool>& zipped_file, const std::string&) {
-  if (state_->entry_count == 0 || zipped_file.size() != static_cast<size_t>(state_->entry_count) + 1) {
-    return kArchiveBadSelection;
-  }
+  if (!SelectionFits(zipped_file)) return kArchiveBadSelection;
   state_->member_buffer.clear();
   ArchiveInput in(*env_->files, state_->path);
   if (!in.ok()) return kArchiveFailed;

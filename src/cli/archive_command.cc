@@ -96,7 +96,7 @@ int RunInflate(CliContext& ctx, const CommandArgs& args) {
   if (!ctx.RequireFile(rest[1], &in)) return kExitUsage;
   if (out.empty()) return CliContext::Fail(kExitUsage, rest[2] + ": not a path on this machine");
   Bytes data;
-  if (!ReadWholeFile(ctx, in, &data)) return CliContext::Fail(kExitUsage, rest[1] + ": cannot be read");
+  if (!ReadFileBytes(ctx.fa(), in, &data, INT32_MAX)) return CliContext::Fail(kExitUsage, rest[1] + ": cannot be read");
   StderrMessageSink messages;
   InflateResult r = Inflate(data, static_cast<int32_t>(size - 1), deflate64, &messages);
   std::cout << r.code << "\n";

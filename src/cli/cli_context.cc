@@ -50,14 +50,5 @@ bool CliContext::RequireFile(const std::string& arg, std::string* machine_path) 
   return true;
 }
 
-bool ReadWholeFile(CliContext& ctx, const std::string& machine_path, Bytes* out) {
-  int32_t h = OpenFileForRead(ctx.fa(), machine_path);
-  if (h == 0) return false;
-  int32_t size = ctx.fa().VbFileLen(h);
-  out->clear();
-  if (size > 0) ctx.fa().VbReadFileB(h, 1, size, out);
-  CloseFile(ctx.fa(), h);
-  return size >= 0 && out->size() == static_cast<size_t>(size);
-}
 
 }  // namespace zefo

@@ -63,7 +63,4 @@ int RunPe(CliContext& ctx, const CommandArgs& args);
 int RunLnk(CliContext& ctx, const CommandArgs& args);
 int RunQuarantine(CliContext& ctx, const CommandArgs& args);
 
-// Reads a whole file through the file class; false when it cannot be read.
-bool ReadWholeFile(CliContext& ctx, const std::string& machine_path, Bytes* out);
-
 }  // namespace zefo

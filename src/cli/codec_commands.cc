@@ -55,7 +55,7 @@ int RunXor(CliContext& ctx, const CommandArgs& args) {
   if (!ctx.RequireFile(files[0], &in)) return kExitUsage;
   if (out.empty()) return CliContext::Fail(kExitUsage, files[1] + ": not a path on this machine");
   Bytes data;
-  if (!ReadWholeFile(ctx, in, &data)) return CliContext::Fail(kExitUsage, files[0] + ": cannot be read");
+  if (!ReadFileBytes(ctx.fa(), in, &data, INT32_MAX)) return CliContext::Fail(kExitUsage, files[0] + ": cannot be read");
   SimpleXor codec;
   codec.EncryptByte(data, key);
   if (!ReplaceFileText(ctx.fa(), out, ToText(data))) return CliContext::Fail(kExitUsage, files[1] + ": cannot be written");

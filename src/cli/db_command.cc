@@ -19,7 +19,7 @@ int Usage() {
 bool DatabaseText(CliContext& ctx, const std::string& arg, std::string* path, std::string* text) {
   if (!ctx.RequireFile(arg, path)) return false;
   Bytes data;
-  if (!ReadWholeFile(ctx, *path, &data)) {
+  if (!ReadFileBytes(ctx.fa(), *path, &data, INT32_MAX)) {
     CliContext::Fail(kExitUsage, arg + ": cannot be read");
     return false;
   }

@@ -78,12 +78,12 @@ bool ReplaceFileText(FileAccess& fa, const std::string& path, const std::string&
   return ReplaceFileBytes(fa, path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-bool ReadFileBytes(FileAccess& fa, const std::string& path, Bytes* out) {
+bool ReadFileBytes(FileAccess& fa, const std::string& path, Bytes* out, int32_t limit) {
   out->clear();
   int32_t h = OpenFileForRead(fa, path);
   if (h == 0) return false;
   const int32_t size = fa.VbFileLen(h);
-  bool ok = size >= 0 && size <= kMaxTextFileBytes;
+  bool ok = size >= 0 && size <= limit;
   if (ok && size > 0) ok = fa.VbReadFileB(h, 1, size, out) == size;
   fa.VbCloseFile(h);
   if (!ok) out->clear();

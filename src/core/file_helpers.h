@@ -44,8 +44,8 @@ bool CopyFileTo(FileSystem& fs, const std::string& from, const std::string& to, 
 bool ReplaceFileText(FileAccess& fa, const std::string& path, const std::string& text);
 // The same for bytes.
 bool ReplaceFileBytes(FileAccess& fa, const std::string& path, const uint8_t* data, size_t size);
-// The whole file as bytes; false when it cannot be read or is larger than kMaxTextFileBytes.
-bool ReadFileBytes(FileAccess& fa, const std::string& path, Bytes* out);
+// The whole file as bytes; false when it cannot be read or is larger than limit bytes.
+bool ReadFileBytes(FileAccess& fa, const std::string& path, Bytes* out, int32_t limit = kMaxTextFileBytes);
 
 std::string SpecialFolder(FileSystem& fs, SpecialFolderId id);  // empty on failure
 std::string ShortPathOf(FileSystem& fs, const std::string& path);  // empty on failure

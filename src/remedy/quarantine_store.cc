@@ -171,14 +171,8 @@ QuarantineStore::QuarantineStore(FileAccess* files, std::string app_folder)
 bool QuarantineStore::QuarantineFile(const std::string& path, std::string* quarantine_path) {
   FileSystem& fs = *files_->fs();
   if (!FileExists(fs, path)) return !PathExists(fs, path);
-  // The whole file, through the file class (the text limit of the store applies).
-  int32_t h = OpenFileForRead(*files_, path);
-  if (h == 0) return false;
-  const int32_t size = FileLength(*files_, h);
   Bytes content;
-  if (size > 0) ReadBytes(*files_, h, 1, size, &content);
-  CloseFile(*files_, h);
-  if (size < 0 || content.size() != static_cast<size_t>(size < 0 ? 0 : size)) return false;
+  if (!ReadFileBytes(*files_, path, &content, INT32_MAX)) return false;
   const Bytes bytes = QuarantineBytesOf(path, std::move(content));
   if (bytes.size() > static_cast<size_t>(kMaxTextFileBytes)) return false;  // could never be read back
   if (!FolderExists(fs, folder_)) fs.CreateFolder(folder_);

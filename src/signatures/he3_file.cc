@@ -9,21 +9,10 @@ He3Status Fail(const char* source, std::string message) {
   return He3Status{He3Status::Result::kRejected, source, std::move(message)};
 }
 
-// Reads the whole source; false when its length cannot be queried (it does not exist).
-bool ReadWhole(FileAccess& fa, const std::string& path, Bytes* out) {
-  int32_t h = OpenFileForRead(fa, path);
-  if (h == 0) return false;
-  int32_t size = fa.VbFileLen(h);
-  out->clear();
-  if (size > 0) fa.VbReadFileB(h, 1, size, out);
-  CloseFile(fa, h);
-  return size == 0 || out->size() == static_cast<size_t>(size);
-}
-
 He3Status Run(FileAccess& fa, const std::string& source, const std::string& destination, bool encode) {
   const char* where = encode ? "clsHuffman.EncodeFile()" : "clsHuffman.DecodeFile()";
   Bytes data;
-  if (!ReadWhole(fa, source, &data)) return Fail(where, "Source file does not exist");
+  if (!ReadFileBytes(fa, source, &data, INT32_MAX)) return Fail(where, "Source file does not exist");
   He3Status status;
   if (encode) {
     EncodeByte(data, data.size());
