@@ -1,0 +1,31 @@
+#include "core/command_line.h"
+
+#include "platform/machine_path.h"
+
+namespace zefo {
+
+std::vector<std::string> SplitPieces(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  if (text.empty()) return pieces;
+  size_t start = 0;
+  for (size_t bar; (bar = text.find(separator, start)) != std::string::npos; start = bar + 1) {
+    pieces.push_back(text.substr(start, bar - start));
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+StartRequest ParseCommandLine(const std::string& arguments) {
+  StartRequest r;
+  const std::string flag = AsciiUpper(arguments.substr(0, 2));
+  if (flag == "/S") {
+    r.mode = StartMode::kContextMenu;
+    r.pending_target = arguments.size() >= 4 ? arguments.substr(3) : std::string();
+    r.context_menu_paths = SplitPieces(r.pending_target, '|');
+  } else if (flag == "/U") {
+    r.mode = StartMode::kWindow;
+  }
+  return r;
+}
+
+}  // namespace zefo

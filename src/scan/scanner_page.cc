@@ -1,0 +1,503 @@
+#include "scan/scanner_page.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "core/file_helpers.h"
+#include "scan/extension_filter.h"
+
+namespace zefo {
+namespace {
+
+constexpr char kPleaseWait[] = "Please Wait....";
+constexpr char kScanRunning[] = "Scan Running....";
+constexpr char kWaiting[] = "Waiting for Instructions ....";
+
+std::string Files(int64_t n) { return std::to_string(n) + kFiles; }
+
+std::string WithBackslash(const std::string& folder) {
+  return !folder.empty() && folder.back() == '\\' ? folder : folder + '\\';
+}
+
+const char* SubPageTitle(ScanSubPage p) {
+  switch (p) {
+    case ScanSubPage::kScanArea: return "Scan Area";
+    case ScanSubPage::kCurrentReport: return "Current Report";
+    case ScanSubPage::kMalwareDetect: return "Malware Detect";
+  }
+  return "";
+}
+
+}  // namespace
+
+ScannerPage::ScannerPage(ScannerEnvironment env) : env_(std::move(env)) {}
+
+ScannerView ScannerPage::view() const {
+  std::lock_guard lock(mu_);
+  return view_;
+}
+
+ScanJobState ScannerPage::job() const {
+  std::lock_guard lock(mu_);
+  ScanJobState s = job_;
+  s.running = running_;
+  s.walk_enabled = walk_enabled_;
+  s.total_known = total_known_;
+  s.paused = paused_;
+  return s;
+}
+
+std::string ScannerPage::pending_target() const {
+  std::lock_guard lock(mu_);
+  return pending_target_;
+}
+
+void ScannerPage::SetPendingTarget(std::string target) {
+  std::lock_guard lock(mu_);
+  pending_target_ = std::move(target);
+}
+
+Label ScannerPage::DetectedLabel::Get() {
+  std::lock_guard lock(page_->mu_);
+  return page_->view_.lInFile;
+}
+
+void ScannerPage::DetectedLabel::Set(const Label& label) {
+  std::lock_guard lock(page_->mu_);
+  page_->view_.lInFile = label;
+}
+
+Settings ScannerPage::Options() const { return env_.options ? env_.options() : Settings(); }
+
+void ScannerPage::Yield() {
+  if (env_.yield) env_.yield();
+}
+
+void ScannerPage::ResetScanPage() {
+  std::lock_guard lock(mu_);
+  job_.seconds = job_.minutes = job_.hours = 0;
+  job_.tally = job_.scanned = job_.ignored = job_.remaining = 0;
+  total_known_ = true;
+  running_ = true;
+  view_.pScan.text = "0%";
+  view_.lblFile.text.clear();
+  view_.lScanned.text = view_.lRem.text = view_.lIgnored.text = view_.lInFile.text = Files(0);
+  view_.lSpeed.text = ": 0 File[s]/s";
+  view_.lTime.text = "00:00:00";
+  view_.lInFile.colour = kBlack;
+}
+
+void ScannerPage::SetScanButtons(bool enabled) {
+  for (Button& b : view_.scan) b.enabled = enabled;
+}
+
+void ScannerPage::ShowRunning(const std::string& what) {
+  std::lock_guard lock(mu_);
+  view_.label20.text = what;
+  view_.label4.text = kScanRunning;
+  view_.label3 = {kPleaseWait, kDarkRed};
+}
+
+void ScannerPage::ClickScan(int index) {
+  ResetScanPage();
+  if (env_.detections) env_.detections->Clear();
+  {
+    std::lock_guard lock(mu_);
+    view_.pScan.SetValue(0);
+    view_.cmdForward.enabled = true;
+  }
+  running_ = true;
+  if (Options().On(Option::kEnableProtection) && env_.protection_active) *env_.protection_active = false;
+
+  if (index == 0 || index == 1) {
+    std::vector<std::string> roots;
+    if (index == 0) {
+      roots = BuildDriveList(*env_.fs, env_.dlock, env_.lock_status);
+    } else {
+      const auto quick = BuildQuickTargets(*env_.fs);
+      roots.assign(quick.begin(), quick.end());
+    }
+    total_known_ = true;
+    {
+      std::lock_guard lock(mu_);
+      view_.tmBuff = true;
+    }
+    ShowRunning(index == 0 ? "Full system Scan..." : "Quick Scan...");
+    {
+      std::lock_guard lock(mu_);
+      SetScanButtons(false);
+      view_.cmdPause.enabled = false;
+    }
+    for (const std::string& root : roots) {
+      if (!total_known_) break;
+      CountFiles(root, true);
+    }
+    SwitchToScanning();
+    for (const std::string& root : roots) {
+      if (!running_) break;
+      WalkFolder(root, true);
+    }
+    Closing();
+  } else if (index == 2 && pending_target().empty()) {
+    const std::string folder = env_.pick_folder ? env_.pick_folder() : std::string();
+    if (folder.empty()) {
+      running_ = false;
+      FinishIdle();
+      return;
+    }
+    {
+      std::lock_guard lock(mu_);
+      job_.custom_folder = folder;
+      SetScanButtons(false);
+    }
+    ShowRunning("Scanning Path...");
+    {
+      std::lock_guard lock(mu_);
+      view_.cmdPause.enabled = false;
+      view_.tmBuff = true;
+    }
+    total_known_ = true;
+    CountFiles(folder, true);
+    SwitchToScanning();
+    if (running_) WalkFolder(folder, true);
+    {
+      std::lock_guard lock(mu_);
+      SpeedTickLocked();
+      view_.tmSpeed = false;
+      SetScanButtons(true);
+      view_.cmdSkip.enabled = true;
+    }
+    ScanReport();
+    FinishIdle();
+  } else if (index == 2) {
+    const std::string target = pending_target();
+    {
+      std::lock_guard lock(mu_);
+      SetScanButtons(false);
+      view_.cmdPause.enabled = false;
+      view_.tmBuff = true;
+    }
+    total_known_ = true;
+    CountFiles(target, true);
+    SwitchToScanning();
+    if (running_) WalkFolder(target, true);
+    Closing();
+  } else if (index == 3) {
+    total_known_ = true;
+    ShowRunning("Scanning Proces...");
+    {
+      std::lock_guard lock(mu_);
+      SetScanButtons(false);
+      view_.cmdPause.enabled = true;
+      view_.cmdSkip.enabled = false;
+      view_.tmSpeed = true;
+      job_.remaining = job_.tally;
+      job_.tally = 0;
+    }
+    if (env_.processes) env_.processes->ScanProcesses(true, *this);
+    Closing();
+  } else {
+    FinishIdle();
+  }
+}
+
+void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
+  const int64_t listed = paths.empty() ? 0 : static_cast<int64_t>(paths.size()) - 1;
+  for (int64_t k = 0; k < listed && running_; ++k) {
+    const std::string& piece = paths[k];
+    if (FileExists(*env_.fs, piece)) {
+      {
+        std::lock_guard lock(mu_);
+        SetScanButtons(false);
+        view_.cmdPause.enabled = false;
+        total_known_ = true;
+        job_.tally = listed;
+        view_.cmdSkip.enabled = false;
+        view_.cmdPause.enabled = true;
+        view_.tmSpeed = true;
+        job_.remaining = job_.tally;
+        view_.pScan.SetMaximum(job_.tally);
+        job_.tally = 0;
+      }
+      CheckReachedFile(piece);
+      const std::string shown = LongPathOf(*env_.fs, piece);
+      std::lock_guard lock(mu_);
+      job_.remaining = 0;
+      SpeedTickLocked();
+      view_.pScan.SetValue(0);
+      view_.lblFile.text = shown;
+    } else if (FolderExists(*env_.fs, piece)) {
+      {
+        std::lock_guard lock(mu_);
+        SetScanButtons(false);
+        view_.cmdPause.enabled = false;
+        view_.tmBuff = true;
+      }
+      total_known_ = true;
+      CountFiles(piece, true);
+      SwitchToScanning();
+      if (running_) WalkFolder(piece, true);
+      std::lock_guard lock(mu_);
+      job_.remaining = 0;
+      SpeedTickLocked();
+      view_.pScan.SetValue(0);
+    } else {
+      if (env_.messages) {
+        env_.messages->Show("Can't Scan File or Folder !\r\nInvalid or Protected !", "Error !", MessageIcon::kError,
+                            MessageButtons::kOk);
+      }
+      if (env_.end_program) env_.end_program();
+      return;
+    }
+    std::lock_guard lock(mu_);
+    view_.tmSpeed = false;
+    SetScanButtons(true);
+    view_.cmdSkip.enabled = true;
+  }
+  ScanReport();
+}
+
+void ScannerPage::CountFiles(const std::string& folder, bool top) {
+  if (top) walk_enabled_ = true;
+  if (!walk_enabled_ || folder.empty()) return;
+  const std::string base = WithBackslash(folder);
+  std::vector<FindData> entries;
+  if (!env_.fs->ListFolder(base, &entries, FileSystem::Listing::kKinds)) return;
+  for (const FindData& e : entries) {
+    if (!walk_enabled_) {
+      total_known_ = false;
+      break;
+    }
+    const std::string name = e.name.substr(0, e.name.find('\0'));
+    if (e.attributes & attr::kDirectory) {
+      CountFiles(base + name, false);
+    } else if (!(e.attributes & attr::kReparsePoint)) {  // links to folders are not followed
+      std::lock_guard lock(mu_);
+      ++job_.tally;
+    }
+    Yield();
+  }
+}
+
+void ScannerPage::WalkFolder(const std::string& folder, bool top) {
+  if (top) walk_enabled_ = true;
+  if (!walk_enabled_ || folder.empty()) return;
+  const std::string base = WithBackslash(folder);
+  std::vector<FindData> entries;
+  if (!env_.fs->ListFolder(base, &entries, FileSystem::Listing::kKinds)) return;
+  for (const FindData& e : entries) {
+    if (!walk_enabled_) break;
+    const std::string full = base + e.name.substr(0, e.name.find('\0'));
+    while (paused_) {
+      if (env_.yield) {
+        env_.yield();
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    if (e.attributes & attr::kDirectory) {
+      if (!walk_enabled_) break;
+      {
+        std::lock_guard lock(mu_);
+        job_.current_folder = full + "\\*.*";
+      }
+      WalkFolder(full, false);
+    } else if (!(e.attributes & attr::kReparsePoint)) {
+      CheckReachedFile(full);
+    }
+    Yield();
+  }
+}
+
+void ScannerPage::CheckReachedFile(const std::string& path) {
+  {
+    std::lock_guard lock(mu_);
+    ++job_.scanned;
+    ++job_.tally;
+    --job_.remaining;
+  }
+  if (!Options().On(Option::kFilterByExtension) || PassesExtensionFilter(path)) {
+    if (env_.check_file) env_.check_file(path);
+  } else {
+    std::lock_guard lock(mu_);
+    ++job_.ignored;
+  }
+}
+
+void ScannerPage::StopScan() {
+  walk_enabled_ = false;
+  running_ = false;
+}
+
+void ScannerPage::SwitchToScanning() {
+  std::lock_guard lock(mu_);
+  view_.cmdSkip.enabled = false;
+  view_.cmdPause.enabled = true;
+  view_.tmBuff = false;
+  view_.tmSpeed = true;
+  job_.remaining = job_.tally;
+  view_.pScan.SetMaximum(job_.tally);
+  job_.tally = 0;
+}
+
+void ScannerPage::SpeedTickLocked() {
+  if (total_known_) {
+    view_.pScan.SetValue(job_.scanned);
+    view_.pScan.text = std::to_string(view_.pScan.Percent()) + "%";
+    view_.lRem.text = Files(job_.remaining);
+  } else {
+    view_.lRem.text = "Unknow";
+  }
+  view_.lSpeed.text = ": " + std::to_string(job_.tally) + " File[s]/s";
+  view_.lScanned.text = Files(job_.scanned);
+  view_.lIgnored.text = Files(job_.ignored);
+  const int rows = env_.detections ? env_.detections->RowCount() : 0;
+  view_.lInFile.text = Files(rows);
+  if (rows > 0) view_.lInFile.colour = kRed;
+  view_.lblFile.text = job_.current_folder;
+  job_.tally = 0;
+  if (job_.seconds == 59) {
+    job_.seconds = 0;
+    ++job_.minutes;
+  } else {
+    ++job_.seconds;
+  }
+  if (job_.minutes == 60) {
+    job_.minutes = 0;
+    ++job_.hours;
+  }
+  char time[48];
+  std::snprintf(time, sizeof(time), "%02d:%02d:%02d", job_.hours, job_.minutes, job_.seconds);
+  view_.lTime.text = time;
+}
+
+void ScannerPage::ScanReport() {
+  if (env_.fs && env_.sound) PlaySoundFile(*env_.fs, *env_.sound, env_.app_folder, "Scan_Complete");
+  const bool found = env_.detections && env_.detections->RowCount() > 0;
+  std::lock_guard lock(mu_);
+  view_.label4.text = "Scan Complete,";
+  view_.label3 = found ? Label{"THREAT DETECTED!!!", kDarkRed} : Label{"NO THREAT FOUND.", kGreen};
+  running_ = false;
+  pending_target_.clear();
+}
+
+void ScannerPage::Closing() {
+  {
+    std::lock_guard lock(mu_);
+    SpeedTickLocked();
+    view_.tmSpeed = false;
+    SetScanButtons(true);
+    view_.cmdSkip.enabled = true;
+  }
+  if (env_.restore_left_menu) env_.restore_left_menu();
+  ScanReport();
+  FinishIdle();
+}
+
+void ScannerPage::FinishIdle() {
+  const bool protect = Options().On(Option::kEnableProtection);
+  std::lock_guard lock(mu_);
+  view_.label20.text = kWaiting;
+  if (protect) {
+    if (env_.protection_active) *env_.protection_active = true;
+    view_.cmdForward.enabled = true;
+  }
+  running_ = false;
+}
+
+void ScannerPage::ClickStop() {
+  std::lock_guard lock(mu_);
+  if (!view_.cmdStop.enabled) return;
+  StopScan();
+  view_.cmdSkip.enabled = false;
+  view_.cmdPause = {"Pause", true};
+}
+
+void ScannerPage::ClickPause() {
+  std::lock_guard lock(mu_);
+  if (!view_.cmdPause.enabled) return;
+  const bool pause = view_.cmdPause.caption == "Pause";
+  paused_ = pause;
+  view_.cmdStop.enabled = !pause;
+  view_.cmdPause.caption = pause ? "Resume" : "Pause";
+}
+
+void ScannerPage::ClickSkip() {
+  std::lock_guard lock(mu_);
+  if (!view_.cmdSkip.enabled) return;
+  total_known_ = false;
+  view_.tmBuff = false;
+  view_.cmdStop.enabled = true;
+  view_.cmdPause.enabled = true;
+  view_.cmdSkip.enabled = false;
+}
+
+void ScannerPage::TickBuff() {
+  std::lock_guard lock(mu_);
+  if (!view_.tmBuff) return;
+  view_.lblFile.text = "Getting information from your Computer\r\nFile to scan " + std::to_string(job_.tally);
+}
+
+void ScannerPage::TickSpeed() {
+  std::lock_guard lock(mu_);
+  if (view_.tmSpeed) SpeedTickLocked();
+}
+
+void ScannerPage::OpenScannerPage() {
+  std::lock_guard lock(mu_);
+  view_.sub_page = ScanSubPage::kScanArea;
+  view_.lScan.text = SubPageTitle(view_.sub_page);
+  view_.cmdBack.enabled = false;
+  view_.cmdForward.enabled = true;
+}
+
+void ScannerPage::ClickForward() {
+  std::lock_guard lock(mu_);
+  if (!view_.cmdForward.enabled) return;
+  if (view_.sub_page == ScanSubPage::kScanArea) {
+    view_.sub_page = ScanSubPage::kCurrentReport;
+  } else {
+    view_.sub_page = ScanSubPage::kMalwareDetect;
+    view_.cmdForward.enabled = false;
+  }
+  view_.cmdBack.enabled = true;
+  view_.lScan.text = SubPageTitle(view_.sub_page);
+}
+
+void ScannerPage::ClickBack() {
+  std::lock_guard lock(mu_);
+  if (!view_.cmdBack.enabled) return;
+  if (view_.sub_page == ScanSubPage::kCurrentReport) {
+    view_.sub_page = ScanSubPage::kScanArea;
+    view_.cmdBack.enabled = false;
+    view_.cmdForward.enabled = true;
+  } else if (view_.sub_page == ScanSubPage::kMalwareDetect) {
+    view_.sub_page = ScanSubPage::kCurrentReport;
+    view_.cmdBack.enabled = true;
+    view_.cmdForward.enabled = true;
+  }
+  view_.lScan.text = SubPageTitle(view_.sub_page);
+}
+
+void ScannerPage::SetTotal(int64_t total) {
+  std::lock_guard lock(mu_);
+  view_.pScan.SetMaximum(total);
+  job_.remaining = total;
+  view_.pScan.SetValue(0);
+  view_.pScan.text = "0%";
+}
+
+void ScannerPage::SetCurrentFolder(const std::string& text) {
+  std::lock_guard lock(mu_);
+  job_.current_folder = text;
+}
+
+void ScannerPage::FileReached() {
+  std::lock_guard lock(mu_);
+  ++job_.scanned;
+  ++job_.tally;
+  --job_.remaining;
+}
+
+}  // namespace zefo

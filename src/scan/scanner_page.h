@@ -1,0 +1,121 @@
+// The scanner page and its scan job: the four scan buttons, the context-menu scan, the
+// counting walk and the scanning walk, Stop, Pause and Skip, the two one-second display
+// timers (TickBuff, TickSpeed: called by the window's timers, by tests directly), the
+// report and the sub-page navigation.
+//
+// A scan runs inside ClickScan / ScanFromCM, which return when the report is shown. The
+// walks call the yield hook after every directory entry; the hook (the window's event
+// loop, a test script) may call the Click and Tick methods meanwhile, from the same or
+// another thread: every method takes the page's lock only briefly, never across a check or
+// a yield. A click on a disabled button does nothing.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/message_sink.h"
+#include "core/settings.h"
+#include "detection/detection_record.h"
+#include "platform/file_system.h"
+#include "platform/shell.h"
+#include "scan/process_scan.h"
+#include "scan/result_list.h"
+#include "scan/scan_targets.h"
+#include "scan/scanner_view.h"
+
+namespace zefo {
+
+struct ScannerEnvironment {
+  FileSystem* fs = nullptr;
+  // The per-file check; its detection rows go to detections.
+  std::function<void(const std::string& path)> check_file;
+  ResultList* detections = nullptr;  // the detection list, cleared by every button-started scan
+  ProcessScan* processes = nullptr;  // the Process Scan's pass; none: nothing is checked
+  ResultList* dlock = nullptr;       // the disk-lock rows rebuilt with the drive list
+  LockStatusFn lock_status;
+  std::function<Settings()> options;           // read afresh; design values when empty
+  std::atomic<bool>* protection_active = nullptr;  // held off during button-started scans
+  // The folder dialog of the Custom Scan: a folder path, or empty text when cancelled.
+  std::function<std::string()> pick_folder;
+  MessageSink* messages = nullptr;
+  Sound* sound = nullptr;
+  std::string app_folder;  // where sounds\Scan_Complete.wav is
+  YieldHook yield;
+  std::function<void()> end_program;        // after a context-menu path that cannot be scanned
+  std::function<void()> restore_left_menu;  // the Setting and Tools buttons get their normal look
+};
+
+class ScannerPage : public ScanProgress {
+ public:
+  explicit ScannerPage(ScannerEnvironment env);
+
+  ScannerView view() const;
+  ScanJobState job() const;
+  bool running() const { return running_; }
+  std::string pending_target() const;
+  void SetPendingTarget(std::string target);
+  // The "Detected" label, which the fix actions count down.
+  LabelHandle& detected_label() { return detected_; }
+
+  // Counters, elapsed time, flags and labels to their initial state. Sets the running flag:
+  // a caller that starts no scan clears it again.
+  void ResetScanPage();
+  // Scan(0) Full Scan, Scan(1) Quick Scan, Scan(2) Custom Scan, Scan(3) Process Scan.
+  void ClickScan(int index);
+  // Scans every piece of the context-menu path list except the last, then reports.
+  void ScanFromCM(const std::vector<std::string>& context_menu_paths);
+
+  void ClickStop();
+  void ClickPause();  // Pause / Resume
+  void ClickSkip();
+  void TickBuff();   // counting display; nothing while tmBuff is off
+  void TickSpeed();  // scanning display and the clock; nothing while tmSpeed is off
+
+  void OpenScannerPage();  // shows "Scan Area"
+  void ClickForward();
+  void ClickBack();
+
+  // ScanProgress, for the Process Scan's pass.
+  void SetTotal(int64_t total) override;
+  void SetCurrentFolder(const std::string& text) override;
+  void FileReached() override;
+  bool Running() override { return running_; }
+
+ private:
+  class DetectedLabel : public LabelHandle {
+   public:
+    explicit DetectedLabel(ScannerPage* page) : page_(page) {}
+    Label Get() override;
+    void Set(const Label& label) override;
+
+   private:
+    ScannerPage* page_;
+  };
+
+  void CountFiles(const std::string& folder, bool top);
+  void WalkFolder(const std::string& folder, bool top);
+  void CheckReachedFile(const std::string& path);  // counters, extension filter, check
+  void StopScan();
+  void SwitchToScanning();
+  void ShowRunning(const std::string& what);  // "Scan Running...." / "Please Wait...."
+  void SetScanButtons(bool enabled);          // lock held
+  void SpeedTickLocked();
+  void ScanReport();
+  void Closing();          // speed tick, buttons, report, then FinishIdle
+  void FinishIdle();       // the Home page's text, protection back on
+  void Yield();
+  Settings Options() const;
+
+  ScannerEnvironment env_;
+  DetectedLabel detected_{this};
+  mutable std::mutex mu_;  // guards view_, the counters and the texts of job_
+  ScannerView view_;
+  ScanJobState job_;
+  std::string pending_target_;
+  std::atomic<bool> running_{false}, walk_enabled_{false}, total_known_{true}, paused_{false};
+};
+
+}  // namespace zefo
