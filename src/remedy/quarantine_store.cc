@@ -168,16 +168,16 @@ QuarantineStore::QuarantineStore(FileAccess* files, std::string app_folder)
       folder_(JoinMachinePath(app_folder, "Quarantine")),
       rng_(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {}
 
-bool QuarantineStore::QuarantineFile(const std::string& path, std::string* quarantine_path) {
+QuarantineStore::Outcome QuarantineStore::Quarantine(const std::string& path, std::string* quarantine_path) {
   FileSystem& fs = *files_->fs();
-  if (!FileExists(fs, path)) return !PathExists(fs, path);
+  if (!FileExists(fs, path)) return PathExists(fs, path) ? Outcome::kNotWritten : Outcome::kMoved;
   Bytes content;
-  if (!ReadFileBytes(*files_, path, &content, INT32_MAX)) return false;
+  if (!ReadFileBytes(*files_, path, &content, INT32_MAX)) return Outcome::kNotWritten;
   const Bytes bytes = QuarantineBytesOf(path, std::move(content));
-  if (bytes.size() > static_cast<size_t>(kMaxTextFileBytes)) return false;  // could never be read back
+  if (bytes.size() > static_cast<size_t>(kMaxTextFileBytes)) return Outcome::kNotWritten;  // could never be read back
   if (!FolderExists(fs, folder_)) fs.CreateFolder(folder_);
   const size_t n = ToUtf16(path).size();
-  if (n > 9999) return false;
+  if (n > 9999) return Outcome::kNotWritten;
   char prefix[8];
   std::snprintf(prefix, sizeof(prefix), "%04zu", n);
   // Written whole under an exclusively created name, flushed; then moved to a name that is
@@ -196,15 +196,15 @@ bool QuarantineStore::QuarantineFile(const std::string& path, std::string* quara
     ok = ok && !PathExists(fs, candidate) && fs.MoveFile(partial, candidate);
     if (!ok) {
       fs.DeleteFile(partial);
-      return false;
+      return Outcome::kNotWritten;
     }
     target = candidate;
     break;
   }
-  if (target.empty()) return false;
+  if (target.empty()) return Outcome::kNotWritten;
   if (quarantine_path) *quarantine_path = target;
   DeleteFileForced(fs, path);
-  return !FileExists(fs, path);
+  return FileExists(fs, path) ? Outcome::kOriginalKept : Outcome::kMoved;
 }
 
 bool QuarantineStore::RestoreQuarantined(const std::string& quarantine_path, const std::string& destination) {

@@ -41,10 +41,19 @@ class QuarantineStore {
   QuarantineStore(FileAccess* files, std::string app_folder);
 
   const std::string& folder() const { return folder_; }
+
+  enum class Outcome {
+    kMoved,         // the quarantine file is written and the file is gone from its place
+    kOriginalKept,  // the quarantine file is written but the file could not be deleted
+    kNotWritten,    // no quarantine file could be written; the file stays where it is
+  };
   // Writes the quarantine file completely (new, exclusively named, flushed) and only then
-  // deletes the file. True when the file no longer exists at path; *quarantine_path names
-  // the quarantine file when one was written.
-  bool QuarantineFile(const std::string& path, std::string* quarantine_path = nullptr);
+  // deletes the file. *quarantine_path names the quarantine file when one was written.
+  Outcome Quarantine(const std::string& path, std::string* quarantine_path = nullptr);
+  // True when the file no longer exists at path afterwards.
+  bool QuarantineFile(const std::string& path, std::string* quarantine_path = nullptr) {
+    return Quarantine(path, quarantine_path) == Outcome::kMoved;
+  }
   // Writes the quarantined bytes to destination (complete before anything is removed), then
   // deletes the quarantine file. False, and the quarantine file untouched, on failure.
   bool RestoreQuarantined(const std::string& quarantine_path, const std::string& destination);

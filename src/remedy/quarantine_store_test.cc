@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
 
 #include "core/file_helpers.h"
 #include "core/path_text.h"
 #include "platform/fake/fake_file_system.h"
+#include "platform/testing/hooked_file_system.h"
+#include "platform/testing/temp_machine.h"
 
 namespace zefo {
 namespace {
@@ -99,6 +105,53 @@ TEST_F(QuarantineTest, NoStepLosesTheFile) {
   ASSERT_TRUE(store_.QuarantineFile("C:\\keep.bin", &q));
   EXPECT_FALSE(store_.RestoreQuarantined(q, "C:\\no-folder\\keep.bin"));
   EXPECT_TRUE(FileExists(fs_, q));
+}
+
+// The process is killed before the k-th file-system step of a quarantine, for every k: the
+// file is always either still in its place, whole, or in a complete quarantine file.
+TEST(QuarantineCrashTest, AKillBetweenAnyTwoStepsNeverLosesTheFile) {
+  std::string content;
+  for (int i = 0; i < 70000; ++i) content.push_back(static_cast<char>(i * 7));
+  for (int k = 1;; ++k) {
+    ASSERT_LT(k, 100);
+    TempMachine machine;
+    const std::string path = machine.Put("work/precious.bin", content);
+    machine.Put("app/Quarantine/.keep", "");
+    machine.fs().DeleteFile("C:\\app\\Quarantine\\.keep");
+    const pid_t child = fork();
+    if (child == 0) {
+      int step = 0;
+      HookedFileSystem hooked(&machine.fs(), [&](const std::string&, const std::string&) {
+        if (++step == k) raise(SIGKILL);
+        return false;
+      });
+      FileAccess fa(&hooked);
+      QuarantineStore store(&fa, "C:\\app");
+      _exit(store.QuarantineFile(path) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool finished = WIFEXITED(status);
+    if (finished) {
+      ASSERT_EQ(WEXITSTATUS(status), 0) << k;
+    }
+
+    FileAccess fa(&machine.fs());
+    QuarantineStore store(&fa, "C:\\app");
+    const std::vector<QuarantineRow> rows = store.LoadQuarantineList();
+    if (FileExists(machine.fs(), path)) {
+      EXPECT_EQ(machine.Get("work/precious.bin"), content) << "killed at step " << k;
+      EXPECT_FALSE(finished);
+    } else {
+      ASSERT_EQ(rows.size(), 1u) << "killed at step " << k;
+      ASSERT_TRUE(store.RestoreQuarantined(rows[0].quarantine_path, path)) << k;
+      EXPECT_EQ(machine.Get("work/precious.bin"), content) << "killed at step " << k;
+    }
+    if (finished) {
+      EXPECT_GT(k, 5);  // the kill did reach the steps in between
+      break;
+    }
+  }
 }
 
 }  // namespace

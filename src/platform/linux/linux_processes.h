@@ -1,0 +1,24 @@
+// Processes of a Linux host from /proc: the program file is /proc/<id>/exe; two paths run
+// the same image when they name the same file (device and inode).
+#pragma once
+
+#include "platform/file_system.h"
+#include "platform/processes.h"
+
+namespace zefo {
+
+class LinuxProcesses : public Processes {
+ public:
+  // fs maps host paths of program files to machine paths.
+  explicit LinuxProcesses(FileSystem* fs) : fs_(fs) {}
+
+  std::vector<ProcessInfo> List() override;
+  uint32_t CurrentProcessId() override;
+  bool RunsImage(uint32_t id, const std::string& machine_path) override;
+  bool Terminate(uint32_t id, uint32_t exit_code) override;
+
+ private:
+  FileSystem* fs_;
+};
+
+}  // namespace zefo

@@ -1,0 +1,52 @@
+// A FileSystem for tests that forwards every call to another one and first calls a hook
+// with the operation's name ("open", "write", "sync", "truncate", "list", "delete", "copy",
+// "move", "setattr", "mkdir", "rmdir") and its path; open files forward the same way. The
+// hook may fail the operation (return true), or end the process to show what a crash at
+// that moment leaves behind.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace zefo {
+
+class HookedFileSystem : public FileSystem {
+ public:
+  using Hook = std::function<bool(const std::string& op, const std::string& path)>;
+  HookedFileSystem(FileSystem* inner, Hook hook) : inner_(inner), hook_(std::move(hook)) {}
+
+  Status OpenFile(const std::string& path, Access access, Disposition disposition,
+                  std::unique_ptr<File>* result) override;
+  bool ListFolder(const std::string& path, std::vector<FindData>* entries, Listing detail) override {
+    return !hook_("list", path) && inner_->ListFolder(path, entries, detail);
+  }
+  uint32_t GetAttributes(const std::string& path) override { return inner_->GetAttributes(path); }
+  bool SetAttributes(const std::string& path, uint32_t a) override {
+    return !hook_("setattr", path) && inner_->SetAttributes(path, a);
+  }
+  bool DeleteFile(const std::string& path) override { return !hook_("delete", path) && inner_->DeleteFile(path); }
+  bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists) override {
+    return !hook_("copy", to) && inner_->CopyFile(from, to, fail_if_exists);
+  }
+  bool MoveFile(const std::string& from, const std::string& to) override {
+    return !hook_("move", to) && inner_->MoveFile(from, to);
+  }
+  bool CreateFolder(const std::string& path) override { return !hook_("mkdir", path) && inner_->CreateFolder(path); }
+  bool RemoveFolder(const std::string& path) override { return !hook_("rmdir", path) && inner_->RemoveFolder(path); }
+  uint32_t LogicalDrives() override { return inner_->LogicalDrives(); }
+  DriveType GetDriveType(const std::string& root) override { return inner_->GetDriveType(root); }
+  std::string SpecialFolder(SpecialFolderId id) override { return inner_->SpecialFolder(id); }
+  std::string ShortPath(const std::string& path) override { return inner_->ShortPath(path); }
+  std::string LongPath(const std::string& path) override { return inner_->LongPath(path); }
+  std::string ToMachinePath(const std::string& host) override { return inner_->ToMachinePath(host); }
+  std::string ToHostPath(const std::string& machine) override { return inner_->ToHostPath(machine); }
+
+ private:
+  FileSystem* inner_;
+  Hook hook_;
+};
+
+}  // namespace zefo

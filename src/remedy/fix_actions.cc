@@ -1,0 +1,111 @@
+#include "remedy/fix_actions.h"
+
+#include <cstdlib>
+
+#include "core/file_helpers.h"
+#include "remedy/kill_processes.h"
+#include "scan/scanner_view.h"
+
+namespace zefo {
+namespace {
+
+constexpr int kPathColumn = 2;
+constexpr int kStatusColumn = 4;
+
+struct OutcomeRow {
+  int image;
+  const char* status;
+  bool counts_down;
+};
+
+OutcomeRow RowOf(FixOutcome o) {
+  switch (o) {
+    case FixOutcome::kInvalid: return {3, kStatusInvalid, false};
+    case FixOutcome::kDeleted: return {1, kStatusSuccess, true};
+    case FixOutcome::kDeleteFailed: return {2, kStatusCantFix, false};
+    case FixOutcome::kQuarantined: return {1, kStatusQuarantined, true};
+    case FixOutcome::kQuarantinedOriginalKept: return {2, kStatusOriginalKept, false};
+    case FixOutcome::kQuarantineNotWritten: return {2, kStatusCantFix, false};
+  }
+  return {0, "", false};
+}
+
+// The leading whole number of a text, as the label's caption holds it.
+int64_t LeadingNumber(const std::string& text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return 0;
+  const bool negative = text[i] == '-';
+  if (negative || text[i] == '+') ++i;
+  int64_t n = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && n < (INT64_MAX - 9) / 10; ++i) n = n * 10 + (text[i] - '0');
+  return negative ? -n : n;
+}
+
+}  // namespace
+
+std::string FixTarget(FileSystem& fs, const std::string& row_path) {
+  if (FileExists(fs, row_path)) return row_path;
+  const size_t bar = row_path.find("|>");
+  return bar == std::string::npos ? row_path : row_path.substr(0, bar);
+}
+
+void SetFixStatus(FixOutcome outcome, ResultList& list, int row, LabelHandle* detected) {
+  const OutcomeRow r = RowOf(outcome);
+  list.SetIcon(row - 1, r.image);
+  list.SetColumn(row - 1, kStatusColumn, r.status);
+  if (!r.counts_down || !detected) return;
+  Label label = detected->Get();
+  const std::string caption = label.text;
+  const int64_t value = LeadingNumber(caption.size() > 8 ? caption.substr(0, caption.size() - 8) : std::string());
+  if (value - 1 < 0) return;
+  label.text = std::to_string(value - 1) + kFiles;
+  if (value - 1 == 0) label.colour = kBlack;
+  detected->Set(label);
+}
+
+void FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvironment& env) {
+  if (scope == FixScope::kClearRows) {
+    list.Clear();
+    return;
+  }
+  if (scope == FixScope::kRemoveCheckedRows) {
+    list.RemoveCheckedRows();
+    return;
+  }
+  if (mode == FixMode::kIgnore) return;
+  const int n = list.RowCount();
+  for (int i = 1; i <= n; ++i) {
+    const ListRow row = list.Row(i - 1);
+    if (scope == FixScope::kCheckedRows && !row.checked) continue;
+    const std::string path = FixTarget(*env.fs, row.Column(kPathColumn));
+    if (!FileExists(*env.fs, path)) {
+      SetFixStatus(FixOutcome::kInvalid, list, i, env.detected);
+      continue;
+    }
+    if (scope == FixScope::kAllRows) {
+      list.SetChecked(i - 1, true);
+      list.SetSelected(i - 1, true);
+    }
+    if (env.processes) KillProcessesByName(*env.processes, path);
+    FixOutcome outcome;
+    if (mode == FixMode::kDelete) {
+      outcome = DeleteFileForced(*env.fs, path) ? FixOutcome::kDeleted : FixOutcome::kDeleteFailed;
+    } else {
+      switch (env.quarantine ? env.quarantine->Quarantine(path) : QuarantineStore::Outcome::kNotWritten) {
+        case QuarantineStore::Outcome::kMoved: outcome = FixOutcome::kQuarantined; break;
+        case QuarantineStore::Outcome::kOriginalKept: outcome = FixOutcome::kQuarantinedOriginalKept; break;
+        default: outcome = FixOutcome::kQuarantineNotWritten; break;
+      }
+    }
+    SetFixStatus(outcome, list, i, env.detected);
+    if (env.yield) env.yield();
+  }
+}
+
+void ExploreSelectedRows(ResultList& list, FileSystem& fs, Shell& shell) {
+  for (const ListRow& row : list.Rows()) {
+    if (row.selected) ExploreFile(fs, shell, row.Column(kPathColumn));
+  }
+}
+
+}  // namespace zefo

@@ -1,0 +1,200 @@
+#include "remedy/fix_actions.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "core/file_helpers.h"
+#include "platform/fake/fake_file_system.h"
+#include "platform/fake/fake_processes.h"
+#include "platform/linux/linux_processes.h"
+#include "platform/machine_path.h"
+#include "platform/testing/temp_machine.h"
+#include "remedy/kill_processes.h"
+#include "scan/list_layouts.h"
+
+namespace zefo {
+namespace {
+
+class Counter : public LabelHandle {
+ public:
+  Label Get() override { return label; }
+  void Set(const Label& l) override { label = l; }
+  Label label{"0 File[s]", kBlack};
+};
+
+class FixTest : public ::testing::Test {
+ protected:
+  FixTest() {
+    fs_.PutFolder("C:\\app\\Quarantine");
+    list_.ApplyLayout(LayoutOf(ListId::kMal));
+    env_.fs = &fs_;
+    env_.quarantine = &store_;
+    env_.processes = &processes_;
+    env_.detected = &counter_;
+  }
+  void AddRows(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) list_.AddDetectionRow({"V", p, "1"}, kScrollAfterRows);
+    counter_.label = {std::to_string(list_.RowCount()) + " File[s]", kRed};
+  }
+  std::vector<std::string> Statuses() {
+    std::vector<std::string> s;
+    for (const ListRow& r : list_.Rows()) s.push_back(std::to_string(r.icon) + " " + r.Column(4));
+    return s;
+  }
+
+  FakeFileSystem fs_;
+  FileAccess fa_{&fs_};
+  QuarantineStore store_{&fa_, "C:\\app"};
+  FakeProcesses processes_;
+  Counter counter_;
+  ResultList list_;
+  FixEnvironment env_;
+};
+
+TEST_F(FixTest, AllRowsDeleteTicksExistingRowsAndWritesOutcomes) {
+  fs_.PutFile("C:\\a.exe", "x");
+  fs_.PutFile("C:\\locked.exe", "x");
+  fs_.fail_hook = [](const std::string& op, const std::string& path) {
+    return op == "delete" && path.find("locked") != std::string::npos;
+  };
+  AddRows({"C:\\a.exe", "C:\\gone.exe", "C:\\locked.exe"});
+  FixResultList(FixScope::kAllRows, list_, FixMode::kDelete, env_);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1 Success !", "3 Invalid File !", "2 Can't Fix it !"}));
+  EXPECT_TRUE(list_.Row(0).checked && list_.Row(2).checked);
+  EXPECT_FALSE(list_.Row(1).checked);
+  EXPECT_TRUE(list_.Row(2).selected);  // single selection: the last one ticked
+  EXPECT_FALSE(FileExists(fs_, "C:\\a.exe"));
+  EXPECT_TRUE(FileExists(fs_, "C:\\locked.exe"));
+  EXPECT_EQ(counter_.label, (Label{"2 File[s]", kRed}));
+}
+
+TEST_F(FixTest, CheckedRowsOnlyAndTheCounterStopsAtZero) {
+  fs_.PutFile("C:\\a.exe", "x");
+  fs_.PutFile("C:\\b.exe", "x");
+  AddRows({"C:\\a.exe", "C:\\b.exe"});
+  FixResultList(FixScope::kCheckedRows, list_, FixMode::kDelete, env_);  // none ticked
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"0 Valid\\ Not Deleted", "0 Valid\\ Not Deleted"}));
+  EXPECT_TRUE(FileExists(fs_, "C:\\a.exe"));
+
+  counter_.label = {"1 File[s]", kRed};
+  list_.SetChecked(0, true);
+  list_.SetChecked(1, true);
+  FixResultList(FixScope::kCheckedRows, list_, FixMode::kDelete, env_);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1 Success !", "1 Success !"}));
+  EXPECT_EQ(counter_.label, (Label{"0 File[s]", kBlack}));
+  // A second delete finds no file and leaves the counter alone.
+  FixResultList(FixScope::kAllRows, list_, FixMode::kDelete, env_);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"3 Invalid File !", "3 Invalid File !"}));
+  EXPECT_EQ(counter_.label.text, "0 File[s]");
+}
+
+TEST_F(FixTest, ArchiveMemberRowsActOnTheArchive) {
+  fs_.PutFile("C:\\x.zip", "PK");
+  AddRows({"C:\\x.zip|> a.exe", "C:\\x.zip|> b.exe"});
+  FixResultList(FixScope::kAllRows, list_, FixMode::kDelete, env_);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1 Success !", "3 Invalid File !"}));
+  EXPECT_FALSE(FileExists(fs_, "C:\\x.zip"));
+}
+
+TEST_F(FixTest, IgnoreRemovesRowsAndTouchesNoFile) {
+  fs_.PutFile("C:\\a.exe", "x");
+  AddRows({"C:\\a.exe", "C:\\b.exe", "C:\\c.exe", "C:\\d.exe"});
+  list_.SetChecked(1, true);
+  list_.SetChecked(2, true);
+  FixResultList(FixScope::kRemoveCheckedRows, list_, FixMode::kIgnore, env_);
+  ASSERT_EQ(list_.RowCount(), 2);
+  EXPECT_EQ(list_.Row(0).Column(2), "C:\\a.exe");
+  EXPECT_EQ(list_.Row(1).Column(2), "C:\\d.exe");
+  FixResultList(FixScope::kClearRows, list_, FixMode::kIgnore, env_);
+  EXPECT_EQ(list_.RowCount(), 0);
+  EXPECT_TRUE(FileExists(fs_, "C:\\a.exe"));
+}
+
+TEST_F(FixTest, QuarantineOutcomesNeverClaimAMoveThatDidNotHappen) {
+  fs_.PutFile("C:\\a.exe", "aaa");
+  fs_.PutFile("C:\\kept.exe", "kkk");
+  fs_.PutFile("C:\\unwritable.exe", "uuu");
+  bool unwritable = false;
+  fs_.fail_hook = [&](const std::string& op, const std::string& path) {
+    if (op == "delete" && path.find("kept") != std::string::npos) return true;
+    // The quarantine copy of unwritable.exe cannot be created.
+    return unwritable && op == "open" && path.find(".partial") != std::string::npos;
+  };
+  AddRows({"C:\\a.exe", "C:\\kept.exe"});
+  FixResultList(FixScope::kAllRows, list_, FixMode::kQuarantine, env_);
+  unwritable = true;
+  list_.Clear();
+  AddRows({"C:\\unwritable.exe"});
+  counter_.label = {"3 File[s]", kRed};
+  FixResultList(FixScope::kAllRows, list_, FixMode::kQuarantine, env_);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"2 Can't Fix it !"}));
+  EXPECT_EQ(counter_.label.text, "3 File[s]");
+  std::string bytes;
+  EXPECT_TRUE(fs_.GetFile("C:\\unwritable.exe", &bytes));
+  EXPECT_EQ(bytes, "uuu");
+  EXPECT_FALSE(FileExists(fs_, "C:\\a.exe"));
+  EXPECT_TRUE(FileExists(fs_, "C:\\kept.exe"));
+  EXPECT_EQ(store_.LoadQuarantineList().size(), 2u);  // a.exe and the copy of kept.exe
+}
+
+TEST_F(FixTest, OnlyProcessesRunningThatVeryFileAreEnded) {
+  fs_.PutFile("C:\\Temp\\svchost.exe", "x");
+  processes_.Add(10, "C:\\temp\\SVCHOST.EXE");        // the detected file itself
+  processes_.Add(11, "C:\\windows\\system32\\svchost.exe");  // same name, another file
+  processes_.Add(12, "C:\\Temp\\svchost.exe");
+  processes_.SetCurrent(12);                           // this program: never ended
+  AddRows({"C:\\Temp\\svchost.exe"});
+  FixResultList(FixScope::kAllRows, list_, FixMode::kDelete, env_);
+  EXPECT_EQ(processes_.terminated(), std::vector<uint32_t>{10});
+  EXPECT_EQ(Statuses(), std::vector<std::string>{"1 Success !"});
+}
+
+// Starts the program file at host path as "sleep 30"; returns its id.
+pid_t Start(const std::string& host) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(host.c_str(), "sleepy.exe", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+bool Ended(pid_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(KillProcessesTest, EndsTheHostProcessOfTheFileAndSparesItsNamesake) {
+  TempMachine machine;
+  std::ifstream in("/bin/sleep", std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (program.empty()) GTEST_SKIP() << "no /bin/sleep";
+  const std::string detected = machine.Put("t/sleepy.exe", program);
+  machine.Put("u/sleepy.exe", program);
+  chmod((machine.drive_c() + "/t/sleepy.exe").c_str(), 0755);
+  chmod((machine.drive_c() + "/u/sleepy.exe").c_str(), 0755);
+  const pid_t target = Start(machine.drive_c() + "/t/sleepy.exe");
+  const pid_t namesake = Start(machine.drive_c() + "/u/sleepy.exe");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both have exec'd
+  LinuxProcesses processes(&machine.fs());
+  EXPECT_TRUE(processes.RunsImage(static_cast<uint32_t>(target), AsciiUpper(detected)));
+  EXPECT_EQ(KillProcessesByName(processes, detected), 1);
+  EXPECT_TRUE(Ended(target));
+  int status;
+  EXPECT_EQ(waitpid(namesake, &status, WNOHANG), 0);  // still running
+  kill(namesake, SIGKILL);
+  waitpid(namesake, &status, 0);
+}
+
+}  // namespace
+}  // namespace zefo

@@ -1,0 +1,48 @@
+// The Quarantine page: the list of quarantined files, rebuilt from the quarantine folder
+// whenever the page is opened and after every command, and its four menu commands.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/message_sink.h"
+#include "detection/detection_record.h"
+#include "remedy/quarantine_store.h"
+#include "scan/result_list.h"
+
+namespace zefo {
+
+struct QuarantinePageEnvironment {
+  QuarantineStore* store = nullptr;
+  FileSystem* fs = nullptr;
+  ResultList* list = nullptr;  // the quarantine list: file name, old path, quarantine path
+  MessageSink* messages = nullptr;
+  // The folder picker ("Choose Path :"): a folder, or empty text when cancelled.
+  std::function<std::string()> pick_folder;
+  YieldHook yield;  // once per listed file
+};
+
+class QuarantinePage {
+ public:
+  explicit QuarantinePage(QuarantinePageEnvironment env) : env_(std::move(env)) {}
+
+  // Empties the list and adds one row per quarantine file.
+  void LoadQuarantineList();
+  // "Restore Selected File[s]": after one confirmation, each selected row to its old path.
+  void RestoreSelected();
+  // "Restore Selected File[s] to . . .": after one confirmation, each selected row into a
+  // folder picked for it; a cancelled pick passes the row over.
+  void RestoreSelectedTo();
+  // "Delete All File[s]" / "Delete Selected File[s]": no confirmation.
+  void DeleteAll() { Delete(false); }
+  void DeleteSelected() { Delete(true); }
+
+ private:
+  bool Confirm();
+  void Done();
+  void Delete(bool selected_only);
+
+  QuarantinePageEnvironment env_;
+};
+
+}  // namespace zefo
