@@ -167,6 +167,53 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.run_cli("quarantine", "list")[1], "")
         self.assertEqual(self.run_cli("quarantine", "add", self.path("missing"))[0], 2)
 
+    def test_scan_fix_quarantines_or_deletes_each_detection(self):
+        with open(os.path.join(SOURCE, "samples", "eicar.com"), "rb") as f:
+            eicar = f.read()
+        folder = os.path.join(self.tmp, "found")
+        os.makedirs(folder)
+        one, two = os.path.join(folder, "one.com"), os.path.join(folder, "two.com")
+        for p in (one, two):
+            with open(p, "wb") as f:
+                f.write(eicar)
+        with open(os.path.join(folder, "clean.txt"), "wb") as f:
+            f.write(b"clean")
+        rc, out, _ = self.run_cli("scan", "--fix=quarantine", folder)
+        self.assertEqual(rc, 1)
+        self.assertIn("%s: Moved To Qurantine" % one, out.splitlines())
+        self.assertIn("%s: Moved To Qurantine" % two, out.splitlines())
+        self.assertFalse(os.path.exists(one) or os.path.exists(two))
+        self.assertTrue(os.path.exists(os.path.join(folder, "clean.txt")))
+        self.assertEqual(len(os.listdir(os.path.join(self.app, "Quarantine"))), 2)
+        with open(one, "wb") as f:
+            f.write(eicar)
+        rc, out, _ = self.run_cli("scan", "--json", "--fix=delete", one)
+        rows = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual(rows[-1]["status"], "Success !")
+        self.assertFalse(os.path.exists(one))
+        self.assertEqual(self.run_cli("scan", "--fix=burn", folder)[0], 2)
+
+    def test_scan_on_a_terminal_shows_a_progress_line(self):
+        import pty
+        master, slave = pty.openpty()
+        p = subprocess.Popen([CLI, "--machine=" + self.machine, "--app-folder=" + self.app, "scan",
+                              os.path.join(SOURCE, "samples")], stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        out, _ = p.communicate(timeout=60)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(master)
+        self.assertRegex(shown.decode(), r"Counted: \d+\+?  Scanned: \d+  Speed: \d+ File\[s\]/s  Time: 00:00:\d\d")
+        self.assertTrue(shown.endswith(b"\r\x1b[K"))  # cleared at the end
+        self.assertIn(b"Files scanned: 20", out)
+
     def test_shipped_records_match_the_samples(self):
         samples = os.path.join(SOURCE, "samples")
         rc, listing, _ = self.run_cli("db", "list", os.path.join(self.app, "VirDb", "db1.dbC"))

@@ -4,15 +4,22 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 #include "cli/cli_context.h"
 #include "cli/json.h"
+#include "cli/scan_progress.h"
 #include "core/file_helpers.h"
 #include "core/settings.h"
 #include "detection/pipeline.h"
+#include "platform/linux/linux_processes.h"
 #include "platform/machine_path.h"
+#include "remedy/fix_actions.h"
 #include "scan/extension_filter.h"
+#include "scan/list_layouts.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -26,6 +33,7 @@ struct ScanOptions {
   Entry entry = Entry::kFile;
   int threads = 1;
   bool json = false;
+  std::optional<FixMode> fix;
   std::string db;
   std::vector<std::string> paths;
 };
@@ -39,8 +47,8 @@ class RowList : public ResultSink {
 
 class Scanner {
  public:
-  Scanner(CliContext& ctx, const ScanOptions& options, VerdictPipeline& pipeline)
-      : ctx_(ctx), options_(options), pipeline_(pipeline) {}
+  Scanner(CliContext& ctx, const ScanOptions& options, VerdictPipeline& pipeline, ScanProgressLine& progress)
+      : ctx_(ctx), options_(options), pipeline_(pipeline), progress_(progress) {}
 
   void Walk(const std::string& path, bool is_folder) {
     if (!is_folder) {
@@ -59,10 +67,12 @@ class Scanner {
   uint64_t scanned() const { return scanned_; }
   uint64_t ignored() const { return ignored_; }
   uint64_t detected() const { return detected_; }
+  const std::vector<DetectionRecord>& found() const { return found_; }
 
  private:
   void Add(const std::string& path) {
     ++scanned_;
+    progress_.FileReached();
     if (options_.settings.On(Option::kFilterByExtension) && !PassesExtensionFilter(path)) {
       ++ignored_;
       return;
@@ -86,9 +96,12 @@ class Scanner {
     }
     std::string out;
     for (const RowList& list : rows) {
-      for (const DetectionRecord& row : list.rows) out += Line(row);
+      for (const DetectionRecord& row : list.rows) {
+        out += Line(row);
+        if (options_.fix) found_.push_back(row);
+      }
     }
-    std::cout << out << std::flush;
+    progress_.Print(out);
     batch_.clear();
   }
 
@@ -104,14 +117,42 @@ class Scanner {
   CliContext& ctx_;
   const ScanOptions& options_;
   VerdictPipeline& pipeline_;
+  ScanProgressLine& progress_;
   std::vector<std::string> batch_;
+  std::vector<DetectionRecord> found_;
   uint64_t scanned_ = 0, ignored_ = 0, detected_ = 0;
 };
 
 int Usage(const std::string& why) {
   return CliContext::Fail(kExitUsage, why + "\nusage: scan [--heuristics|--no-heuristics] [--archives|--no-archives] "
                                             "[--filter-ext] [--filter-size] [--entry=file|realtime|process] "
-                                            "[--db=FILE] [--threads=N] [--json] PATH...");
+                                            "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] PATH...");
+}
+
+// Deletes or quarantines every detected file (programs running it are ended first) and
+// prints each row's outcome.
+void ApplyFix(CliContext& ctx, const ScanOptions& o, const std::vector<DetectionRecord>& found) {
+  ResultList list;
+  list.ApplyLayout(LayoutOf(ListId::kMal));
+  for (const DetectionRecord& row : found) list.AddDetectionRow(row, kScrollAfterRows);
+  QuarantineStore store(&ctx.fa(), ctx.app_folder());
+  LinuxProcesses processes(&ctx.fs());
+  FixEnvironment env;
+  env.fs = &ctx.fs();
+  env.quarantine = &store;
+  env.processes = &processes;
+  FixResultList(FixScope::kAllRows, list, *o.fix, env);
+  std::string out;
+  for (const ListRow& row : list.Rows()) {
+    const std::string& path = row.Column(2);
+    if (o.json) {
+      out += "{\"path\":" + JsonString(ctx.HostPath(path)) + ",\"machine_path\":" + JsonString(path) +
+             ",\"status\":" + JsonString(row.Column(4)) + "}\n";
+    } else {
+      out += ctx.Shown(path) + ": " + row.Column(4) + "\n";
+    }
+  }
+  std::cout << out << std::flush;
 }
 
 }  // namespace
@@ -128,6 +169,8 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a == "--filter-ext") o.settings.Store(1, 1);
     else if (a == "--filter-size") o.settings.Store(2, 1);
     else if (a == "--json") o.json = true;
+    else if (a == "--fix=quarantine") o.fix = FixMode::kQuarantine;
+    else if (a == "--fix=delete") o.fix = FixMode::kDelete;
     else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5));
     else if (a.rfind("--entry=", 0) == 0) {
       const std::string e = a.substr(8);
@@ -170,9 +213,12 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   VerdictPipeline pipeline(env);
 
   const auto start = std::chrono::steady_clock::now();
-  Scanner scanner(ctx, o, pipeline);
+  ScanProgressLine progress(&ctx.fs(), targets, !o.json && isatty(STDERR_FILENO));
+  Scanner scanner(ctx, o, pipeline, progress);
   for (const auto& [path, is_folder] : targets) scanner.Walk(path, is_folder);
   scanner.Finish();
+  progress.Stop();
+  if (o.fix) ApplyFix(ctx, o, scanner.found());
   if (!o.json) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char time[32];

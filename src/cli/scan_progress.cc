@@ -1,0 +1,97 @@
+#include "cli/scan_progress.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "platform/machine_path.h"
+
+namespace zefo {
+namespace {
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr char kClearLine[] = "\r\033[K";
+
+}  // namespace
+
+ScanProgressLine::ScanProgressLine(FileSystem* fs, std::vector<std::pair<std::string, bool>> targets, bool enabled)
+    : fs_(fs), targets_(std::move(targets)), enabled_(enabled), start_ms_(NowMs()) {
+  if (!enabled_) return;
+  counter_ = std::thread([this] {
+    for (const auto& [path, is_folder] : targets_) {
+      if (stop_) return;
+      if (is_folder) {
+        Count(path);
+      } else {
+        ++counted_;
+      }
+    }
+    counted_all_ = true;
+  });
+  display_ = std::thread([this] { Run(); });
+}
+
+ScanProgressLine::~ScanProgressLine() { Stop(); }
+
+void ScanProgressLine::Stop() {
+  if (!enabled_) return;
+  {
+    std::lock_guard lock(mu_);
+    if (stop_.exchange(true)) return;
+  }
+  wake_.notify_all();
+  if (counter_.joinable()) counter_.join();
+  if (display_.joinable()) display_.join();
+  std::lock_guard lock(mu_);
+  std::cerr << kClearLine << std::flush;
+}
+
+void ScanProgressLine::Count(const std::string& folder) {
+  std::vector<FindData> entries;
+  if (!fs_->ListFolder(folder, &entries, FileSystem::Listing::kKinds)) return;
+  for (const FindData& e : entries) {
+    if (stop_) return;
+    if (e.attributes & attr::kReparsePoint) continue;
+    if (e.attributes & attr::kDirectory) {
+      Count(JoinMachinePath(folder, e.name));
+    } else {
+      counted_.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+}
+
+void ScanProgressLine::Print(const std::string& text) {
+  if (text.empty()) return;
+  std::lock_guard lock(mu_);
+  if (enabled_) std::cerr << kClearLine << std::flush;
+  std::cout << text << std::flush;
+  if (enabled_ && !stop_) Draw();
+}
+
+void ScanProgressLine::Draw() {
+  const int64_t seconds = (NowMs() - start_ms_) / 1000;
+  char line[160];
+  std::snprintf(line, sizeof(line), "%sCounted: %llu%s  Scanned: %llu  Speed: %llu File[s]/s  Time: %02lld:%02lld:%02lld",
+                kClearLine, static_cast<unsigned long long>(counted_.load()), counted_all_ ? "" : "+",
+                static_cast<unsigned long long>(scanned_.load()), static_cast<unsigned long long>(speed_),
+                static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                static_cast<long long>(seconds % 60));
+  std::cerr << line << std::flush;
+}
+
+void ScanProgressLine::Run() {
+  std::unique_lock lock(mu_);
+  Draw();
+  while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_.load(); })) {
+    const uint64_t now = scanned_.load();
+    speed_ = now - last_scanned_;
+    last_scanned_ = now;
+    Draw();
+  }
+}
+
+}  // namespace zefo

@@ -1,0 +1,50 @@
+// The scan's one-line progress display on a terminal: files counted (by a counting walk of
+// its own, beside the scan), files scanned, the speed over the last second and the elapsed
+// time, redrawn once a second on stderr. Output lines are written through Print, which
+// clears the line first so that rows and the display never mix.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace zefo {
+
+class ScanProgressLine {
+ public:
+  // targets: (machine path, is folder). Draws only when enabled.
+  ScanProgressLine(FileSystem* fs, std::vector<std::pair<std::string, bool>> targets, bool enabled);
+  ~ScanProgressLine();  // stops and clears the line
+
+  // One more file reached by the scan.
+  void FileReached() { scanned_.fetch_add(1, std::memory_order_relaxed); }
+  // Writes text to stdout, clearing the progress line first.
+  void Print(const std::string& text);
+  void Stop();
+
+ private:
+  void Count(const std::string& folder);
+  void Draw();  // mu_ held
+  void Run();
+
+  FileSystem* fs_;
+  std::vector<std::pair<std::string, bool>> targets_;
+  bool enabled_;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> counted_{0}, scanned_{0};
+  std::atomic<bool> counted_all_{false};
+  uint64_t last_scanned_ = 0, speed_ = 0;
+  int64_t start_ms_ = 0;
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::thread counter_, display_;
+};
+
+}  // namespace zefo
