@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "core/path_text.h"
 #include "platform/fake/fake_file_system.h"
 #include "scan/list_layouts.h"
@@ -321,6 +324,37 @@ TEST_F(ScannerTest, ProcessScanShowsThePassesProgress) {
   EXPECT_EQ(v.lRem.text, "1030 File[s]");
   EXPECT_EQ(v.lblFile.text, "(9) - C:\\p.exe");
   EXPECT_FALSE(page.running());
+}
+
+TEST(ScannerThreadTest, AScanOnAWorkerThreadStopsFromTheWindowThread) {
+  FakeFileSystem fs;
+  for (int i = 0; i < 50; ++i) fs.PutFile("C:\\t\\f" + std::to_string(i), "x");
+  ResultList detections;
+  std::promise<void> first_checked;
+  std::promise<void> stop_pressed;
+  std::shared_future<void> go = stop_pressed.get_future().share();
+  std::atomic<int> checked{0};
+  ScannerEnvironment env;
+  env.fs = &fs;
+  env.detections = &detections;
+  env.pick_folder = [] { return std::string("C:\\t"); };
+  env.check_file = [&](const std::string&) {
+    if (checked++ == 0) {
+      first_checked.set_value();
+      go.wait();
+    }
+  };
+  ScannerPage page(env);
+  std::thread worker([&] { page.ClickScan(2); });
+  first_checked.get_future().wait();
+  page.TickSpeed();
+  EXPECT_TRUE(page.view().tmSpeed);
+  page.ClickStop();
+  stop_pressed.set_value();
+  worker.join();
+  EXPECT_EQ(checked, 1);
+  EXPECT_FALSE(page.running());
+  EXPECT_EQ(page.view().label4.text, "Scan Complete,");
 }
 
 TEST_F(ScannerTest, SubPageNavigation) {
