@@ -289,13 +289,16 @@ void ScannerPage::WalkFolder(const std::string& folder, bool top) {
   for (const FindData& e : entries) {
     if (!walk_enabled_) break;
     const std::string full = base + e.name.substr(0, e.name.find('\0'));
-    while (paused_) {
+    // The pause ends with Resume, or when the walk was stopped meanwhile (a Stop that the
+    // program presses itself, as closing the window does).
+    while (paused_ && walk_enabled_) {
       if (env_.yield) {
         env_.yield();
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     }
+    if (!walk_enabled_) break;
     if (e.attributes & attr::kDirectory) {
       if (!walk_enabled_) break;
       {
@@ -328,6 +331,14 @@ void ScannerPage::CheckReachedFile(const std::string& path) {
 void ScannerPage::StopScan() {
   walk_enabled_ = false;
   running_ = false;
+}
+
+void ScannerPage::PressStop() {
+  StopScan();
+  std::lock_guard lock(mu_);
+  view_.cmdSkip.enabled = false;
+  view_.cmdPause = {"Pause", true};
+  paused_ = false;
 }
 
 void ScannerPage::SwitchToScanning() {
@@ -407,11 +418,11 @@ void ScannerPage::FinishIdle() {
 }
 
 void ScannerPage::ClickStop() {
-  std::lock_guard lock(mu_);
-  if (!view_.cmdStop.enabled) return;
-  StopScan();
-  view_.cmdSkip.enabled = false;
-  view_.cmdPause = {"Pause", true};
+  {
+    std::lock_guard lock(mu_);
+    if (!view_.cmdStop.enabled) return;
+  }
+  PressStop();
 }
 
 void ScannerPage::ClickPause() {

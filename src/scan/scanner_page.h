@@ -69,6 +69,9 @@ class ScannerPage : public ScanProgress {
   void ScanFromCM(const std::vector<std::string>& context_menu_paths);
 
   void ClickStop();
+  // What closing the window does when the user agrees to stop: Stop even while paused
+  // (the Stop button is disabled then); the pause ends with it.
+  void PressStop();
   void ClickPause();  // Pause / Resume
   void ClickSkip();
   void TickBuff();   // counting display; nothing while tmBuff is off

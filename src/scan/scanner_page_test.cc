@@ -215,6 +215,18 @@ TEST_F(ScannerTest, PauseHoldsTheWalkWhileTheClockRuns) {
   EXPECT_EQ(while_paused.lTime.text, "00:01:05");
   EXPECT_EQ(checked_.size(), 3u);  // went on after Resume; the Stop while paused did nothing
   EXPECT_EQ(page_->view().cmdPause.caption, "Pause");
+
+  // Closing the window stops a paused scan: the walk ends instead of waiting for Resume.
+  checked_.clear();
+  on_yield = [&](int) {
+    if (!Scanning()) return;
+    if (!page_->job().paused && checked_.size() == 1) page_->ClickPause();
+    else if (page_->job().paused) page_->PressStop();
+  };
+  page_->ClickScan(2);
+  EXPECT_EQ(checked_.size(), 1u);
+  EXPECT_FALSE(page_->running());
+  EXPECT_EQ(page_->view().cmdPause.caption, "Pause");
 }
 
 TEST_F(ScannerTest, FilesAppearingAfterCountingMakeRemainingNegative) {
