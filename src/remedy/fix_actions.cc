@@ -41,7 +41,25 @@ int64_t LeadingNumber(const std::string& text) {
   return negative ? -n : n;
 }
 
+constexpr FixCommand kFixCommands[] = {
+    {"jcbutton2", "Delete Cheked", FixScope::kCheckedRows, FixMode::kDelete},
+    {"jcbutton3", "Quarantine Cheked", FixScope::kCheckedRows, FixMode::kQuarantine},
+    {"mnFADel", "Delete", FixScope::kAllRows, FixMode::kDelete},
+    {"mnFAQuar", "Quarantine", FixScope::kAllRows, FixMode::kQuarantine},
+    {"mnFCDel", "Delete", FixScope::kCheckedRows, FixMode::kDelete},
+    {"mnFCQuar", "Quarantine", FixScope::kCheckedRows, FixMode::kQuarantine},
+    {"mnIAll", "Ignore All Item[s]", FixScope::kClearRows, FixMode::kIgnore},
+    {"mnIChk", "Ignore Checked Item[s]", FixScope::kRemoveCheckedRows, FixMode::kIgnore},
+};
+
 }  // namespace
+
+const FixCommand* FixCommandNamed(const std::string& control) {
+  for (const FixCommand& c : kFixCommands) {
+    if (control == c.control) return &c;
+  }
+  return nullptr;
+}
 
 std::string FixTarget(FileSystem& fs, const std::string& row_path) {
   if (FileExists(fs, row_path)) return row_path;

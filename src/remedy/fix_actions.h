@@ -40,6 +40,16 @@ struct FixEnvironment {
   YieldHook yield;                        // after each fixed row
 };
 
+// The buttons and menu items of the detection list that run FixResultList.
+struct FixCommand {
+  const char* control;  // e.g. "jcbutton2", "mnFADel"
+  const char* caption;
+  FixScope scope;
+  FixMode mode;
+};
+// The command of a control name; nullptr when the control runs no fix.
+const FixCommand* FixCommandNamed(const std::string& control);
+
 // Column 2 of a detection row is the path, column 4 the status.
 void FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvironment& env);
 

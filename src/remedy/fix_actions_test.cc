@@ -17,6 +17,7 @@
 #include "platform/testing/temp_machine.h"
 #include "remedy/kill_processes.h"
 #include "scan/list_layouts.h"
+#include "scan/list_menus.h"
 
 namespace zefo {
 namespace {
@@ -153,6 +154,42 @@ TEST_F(FixTest, OnlyProcessesRunningThatVeryFileAreEnded) {
   FixResultList(FixScope::kAllRows, list_, FixMode::kDelete, env_);
   EXPECT_EQ(processes_.terminated(), std::vector<uint32_t>{10});
   EXPECT_EQ(Statuses(), std::vector<std::string>{"1 Success !"});
+}
+
+class RecordingShell : public Shell {
+ public:
+  void ShowItemInFolder(const std::string& host_path) override { shown.push_back(host_path); }
+  void ShowItemProperties(const std::string&) override {}
+  std::vector<std::string> shown;
+};
+
+TEST_F(FixTest, ExploreFileShowsEachSelectedRow) {
+  AddRows({"C:\\a.exe", "C:\\b.exe"});
+  list_.SetSelected(1, true);
+  RecordingShell shell;
+  ExploreSelectedRows(list_, fs_, shell);
+  EXPECT_EQ(shell.shown, std::vector<std::string>{"C:\\b.exe"});  // the fake's host paths are machine paths
+}
+
+TEST(FixCommandsTest, EveryMenuItemOfTheDetectionListRunsItsFix) {
+  std::vector<std::string> leaves;
+  for (const MenuItem& item : ListMenuOf(ListId::kMal)->items) {
+    if (item.items.empty()) {
+      if (!item.separator()) leaves.push_back(item.name);
+    }
+    for (const MenuItem& sub : item.items) {
+      leaves.push_back(sub.name);
+      EXPECT_EQ(FixCommandNamed(sub.name)->caption, sub.caption);
+    }
+  }
+  EXPECT_EQ(leaves, (std::vector<std::string>{"mnFADel", "mnFAQuar", "mnFCDel", "mnFCQuar", "mnIAll", "mnIChk",
+                                              "mnExMalLV"}));
+  for (size_t i = 0; i + 1 < leaves.size(); ++i) EXPECT_NE(FixCommandNamed(leaves[i]), nullptr) << leaves[i];
+  EXPECT_EQ(FixCommandNamed("mnExMalLV"), nullptr);  // Explore File fixes nothing
+  const FixCommand* quarantine_checked = FixCommandNamed("jcbutton3");
+  EXPECT_EQ(quarantine_checked->scope, FixScope::kCheckedRows);
+  EXPECT_EQ(quarantine_checked->mode, FixMode::kQuarantine);
+  EXPECT_EQ(FixCommandNamed("mnFAll"), nullptr);  // a sub-menu
 }
 
 // Starts the program file at host path as "sleep 30"; returns its id.

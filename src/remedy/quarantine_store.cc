@@ -1,5 +1,6 @@
 #include "remedy/quarantine_store.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/file_helpers.h"
@@ -163,6 +164,14 @@ bool ParseQuarantineBytes(const Bytes& bytes, size_t path_units, std::string* pa
   return true;
 }
 
+bool EncodeFileCopy(FileAccess& fa, const std::string& source, const std::string& destination) {
+  Bytes data;
+  if (!ReadFileBytes(fa, source, &data, INT32_MAX)) return false;
+  SimpleXor codec;
+  codec.EncryptByte(data, kFileFormatXorKey);
+  return ReplaceFileBytes(fa, destination, data.data(), data.size());
+}
+
 QuarantineStore::QuarantineStore(FileAccess* files, std::string app_folder)
     : files_(files),
       folder_(JoinMachinePath(app_folder, "Quarantine")),
@@ -231,9 +240,14 @@ std::vector<QuarantineRow> QuarantineStore::LoadQuarantineList() {
     const std::string qpath = JoinMachinePath(folder_, e.name);
     const int n = PathLengthOf(qpath);
     if (n < 0) break;
-    const std::string text = ReadFileText(*files_, qpath);
+    Bytes bytes;
     std::string old_path;
-    if (!text.empty() && !ParseQuarantineBytes(ToBytes(text), static_cast<size_t>(n), &old_path, nullptr)) break;
+    if (ReadFileBytes(*files_, qpath, &bytes)) {
+      // A file shorter than its path gives what it holds.
+      ParseQuarantineBytes(bytes, std::min<size_t>(n, bytes.size() / 2), &old_path, nullptr);
+    } else if (FileLengthOfPath(*files_, qpath) <= kMaxTextFileBytes) {
+      break;  // unreadable
+    }
     rows.push_back({NamePart(old_path), old_path, qpath});
   }
   return rows;

@@ -32,6 +32,14 @@ Bytes QuarantineBytesOf(const std::string& path, Bytes content);
 // Splits a quarantine file's bytes into its old path (path_units code units) and content.
 bool ParseQuarantineBytes(const Bytes& bytes, size_t path_units, std::string* path, Bytes* content);
 
+// Reads the whole source file, XOR-encodes it with the file formats' key (decoding is the
+// same operation) and writes the result as the whole destination file, replacing it.
+// Nothing happens (false) when the source cannot be read.
+bool EncodeFileCopy(FileAccess& fa, const std::string& source, const std::string& destination);
+inline bool DecodeFileCopy(FileAccess& fa, const std::string& source, const std::string& destination) {
+  return EncodeFileCopy(fa, source, destination);
+}
+
 struct QuarantineRow {
   std::string file_name, old_path, quarantine_path;
 };
@@ -57,7 +65,9 @@ class QuarantineStore {
   // Writes the quarantined bytes to destination (complete before anything is removed), then
   // deletes the quarantine file. False, and the quarantine file untouched, on failure.
   bool RestoreQuarantined(const std::string& quarantine_path, const std::string& destination);
-  // One row per file of the folder; the first file that is no quarantine file ends the list.
+  // One row per file of the folder; the first file that is no quarantine file (its name
+  // does not begin with the path length, it cannot be read) ends the list. A file too large
+  // to read gives a row with an empty name and old path.
   std::vector<QuarantineRow> LoadQuarantineList();
 
   // Replaces the generator that makes the tags (for tests).

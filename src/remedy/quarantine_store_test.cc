@@ -82,6 +82,30 @@ TEST_F(QuarantineTest, TwoQuarantinesOfOnePathAndABadFileStopsTheList) {
   fs_.PutFile("C:\\app\\Quarantine\\readme.txt", "not a quarantine file");
   fs_.PutFile("C:\\app\\Quarantine\\zzzz-after.ZF-QUAR", "x");
   EXPECT_EQ(store_.LoadQuarantineList().size(), 3u);  // stops at readme.txt
+
+  // A file shorter than its path lists what it holds; an unreadable one ends the list.
+  fs_.PutFile("C:\\app\\Quarantine\\0009b-short.ZF-QUAR", std::string("C\0:\0\\\0", 6));
+  std::vector<QuarantineRow> rows = store_.LoadQuarantineList();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1].old_path, "C:\\");
+  fs_.fail_hook = [](const std::string& op, const std::string& path) {
+    return op == "open" && path.find("0009b-short") != std::string::npos;
+  };
+  EXPECT_EQ(store_.LoadQuarantineList().size(), 1u);
+}
+
+TEST_F(QuarantineTest, EncodeFileCopyRoundTrip) {
+  fs_.PutFile("C:\\plain.bin", "QELVUmbHRiQ");
+  ASSERT_TRUE(EncodeFileCopy(fa_, "C:\\plain.bin", "C:\\coded.bin"));
+  std::string coded;
+  ASSERT_TRUE(fs_.GetFile("C:\\coded.bin", &coded));
+  EXPECT_EQ(coded, std::string(11, 0));  // the key XOR itself, the 11th byte with the first
+  ASSERT_TRUE(DecodeFileCopy(fa_, "C:\\coded.bin", "C:\\back.bin"));
+  std::string back;
+  ASSERT_TRUE(fs_.GetFile("C:\\back.bin", &back));
+  EXPECT_EQ(back, "QELVUmbHRiQ");
+  EXPECT_FALSE(EncodeFileCopy(fa_, "C:\\missing.bin", "C:\\out.bin"));
+  EXPECT_FALSE(FileExists(fs_, "C:\\out.bin"));
 }
 
 TEST_F(QuarantineTest, NoStepLosesTheFile) {
