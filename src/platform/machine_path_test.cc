@@ -19,7 +19,9 @@ TEST(MachinePathTest, ParsesAndFormats) {
     ParsedMachinePath p;
     bool ok = ParseMachinePath(c.in, &p);
     EXPECT_EQ(ok, c.out != nullptr) << c.in;
-    if (ok && c.out) EXPECT_EQ(FormatMachinePath(p), c.out) << c.in;
+    if (ok && c.out) {
+      EXPECT_EQ(FormatMachinePath(p), c.out) << c.in;
+    }
   }
 }
 
