@@ -118,17 +118,8 @@ void ScannerPage::ClickScan(int index) {
       const auto quick = BuildQuickTargets(*env_.fs);
       roots.assign(quick.begin(), quick.end());
     }
-    total_known_ = true;
-    {
-      std::lock_guard lock(mu_);
-      view_.tmBuff = true;
-    }
     ShowRunning(index == 0 ? "Full system Scan..." : "Quick Scan...");
-    {
-      std::lock_guard lock(mu_);
-      SetScanButtons(false);
-      view_.cmdPause.enabled = false;
-    }
+    StartCounting();
     for (const std::string& root : roots) {
       if (!total_known_) break;
       CountFiles(root, true);
@@ -138,7 +129,7 @@ void ScannerPage::ClickScan(int index) {
       if (!running_) break;
       WalkFolder(root, true);
     }
-    Closing();
+    Closing(true);
   } else if (index == 2 && pending_target().empty()) {
     const std::string folder = env_.pick_folder ? env_.pick_folder() : std::string();
     if (folder.empty()) {
@@ -149,40 +140,13 @@ void ScannerPage::ClickScan(int index) {
     {
       std::lock_guard lock(mu_);
       job_.custom_folder = folder;
-      SetScanButtons(false);
     }
     ShowRunning("Scanning Path...");
-    {
-      std::lock_guard lock(mu_);
-      view_.cmdPause.enabled = false;
-      view_.tmBuff = true;
-    }
-    total_known_ = true;
-    CountFiles(folder, true);
-    SwitchToScanning();
-    if (running_) WalkFolder(folder, true);
-    {
-      std::lock_guard lock(mu_);
-      SpeedTickLocked();
-      view_.tmSpeed = false;
-      SetScanButtons(true);
-      view_.cmdSkip.enabled = true;
-    }
-    ScanReport();
-    FinishIdle();
+    CountAndWalk(folder);
+    Closing(false);
   } else if (index == 2) {
-    const std::string target = pending_target();
-    {
-      std::lock_guard lock(mu_);
-      SetScanButtons(false);
-      view_.cmdPause.enabled = false;
-      view_.tmBuff = true;
-    }
-    total_known_ = true;
-    CountFiles(target, true);
-    SwitchToScanning();
-    if (running_) WalkFolder(target, true);
-    Closing();
+    CountAndWalk(pending_target());
+    Closing(true);
   } else if (index == 3) {
     total_known_ = true;
     ShowRunning("Scanning Proces...");
@@ -196,7 +160,7 @@ void ScannerPage::ClickScan(int index) {
       job_.tally = 0;
     }
     if (env_.processes) env_.processes->ScanProcesses(true, *this);
-    Closing();
+    Closing(true);
   } else {
     FinishIdle();
   }
@@ -208,16 +172,15 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
     const std::string& piece = paths[k];
     if (FileExists(*env_.fs, piece)) {
       {
+        // A file piece has no counting phase: the total is the number of listed paths.
         std::lock_guard lock(mu_);
         SetScanButtons(false);
-        view_.cmdPause.enabled = false;
         total_known_ = true;
-        job_.tally = listed;
         view_.cmdSkip.enabled = false;
         view_.cmdPause.enabled = true;
         view_.tmSpeed = true;
-        job_.remaining = job_.tally;
-        view_.pScan.SetMaximum(job_.tally);
+        job_.remaining = listed;
+        view_.pScan.SetMaximum(listed);
         job_.tally = 0;
       }
       CheckReachedFile(piece);
@@ -228,16 +191,7 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
       view_.pScan.SetValue(0);
       view_.lblFile.text = shown;
     } else if (FolderExists(*env_.fs, piece)) {
-      {
-        std::lock_guard lock(mu_);
-        SetScanButtons(false);
-        view_.cmdPause.enabled = false;
-        view_.tmBuff = true;
-      }
-      total_known_ = true;
-      CountFiles(piece, true);
-      SwitchToScanning();
-      if (running_) WalkFolder(piece, true);
+      CountAndWalk(piece);
       std::lock_guard lock(mu_);
       job_.remaining = 0;
       SpeedTickLocked();
@@ -251,19 +205,38 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
       return;
     }
     std::lock_guard lock(mu_);
-    view_.tmSpeed = false;
-    SetScanButtons(true);
-    view_.cmdSkip.enabled = true;
+    EndWalksLocked();
   }
   ScanReport();
 }
 
-void ScannerPage::CountFiles(const std::string& folder, bool top) {
+void ScannerPage::StartCounting() {
+  total_known_ = true;
+  std::lock_guard lock(mu_);
+  SetScanButtons(false);
+  view_.cmdPause.enabled = false;
+  view_.tmBuff = true;
+}
+
+void ScannerPage::CountAndWalk(const std::string& target) {
+  StartCounting();
+  CountFiles(target, true);
+  SwitchToScanning();
+  if (running_) WalkFolder(target, true);
+}
+
+bool ScannerPage::ListForWalk(const std::string& folder, bool top, std::string* base,
+                              std::vector<FindData>* entries) {
   if (top) walk_enabled_ = true;
-  if (!walk_enabled_ || folder.empty()) return;
-  const std::string base = WithBackslash(folder);
+  if (!walk_enabled_ || folder.empty()) return false;
+  *base = WithBackslash(folder);
+  return env_.fs->ListFolder(*base, entries, FileSystem::Listing::kKinds);
+}
+
+void ScannerPage::CountFiles(const std::string& folder, bool top) {
+  std::string base;
   std::vector<FindData> entries;
-  if (!env_.fs->ListFolder(base, &entries, FileSystem::Listing::kKinds)) return;
+  if (!ListForWalk(folder, top, &base, &entries)) return;
   for (const FindData& e : entries) {
     if (!walk_enabled_) {
       total_known_ = false;
@@ -281,11 +254,9 @@ void ScannerPage::CountFiles(const std::string& folder, bool top) {
 }
 
 void ScannerPage::WalkFolder(const std::string& folder, bool top) {
-  if (top) walk_enabled_ = true;
-  if (!walk_enabled_ || folder.empty()) return;
-  const std::string base = WithBackslash(folder);
+  std::string base;
   std::vector<FindData> entries;
-  if (!env_.fs->ListFolder(base, &entries, FileSystem::Listing::kKinds)) return;
+  if (!ListForWalk(folder, top, &base, &entries)) return;
   for (const FindData& e : entries) {
     if (!walk_enabled_) break;
     const std::string full = base + e.name.substr(0, e.name.find('\0'));
@@ -393,15 +364,19 @@ void ScannerPage::ScanReport() {
   pending_target_.clear();
 }
 
-void ScannerPage::Closing() {
+void ScannerPage::EndWalksLocked() {
+  view_.tmSpeed = false;
+  SetScanButtons(true);
+  view_.cmdSkip.enabled = true;
+}
+
+void ScannerPage::Closing(bool restore_left_menu) {
   {
     std::lock_guard lock(mu_);
     SpeedTickLocked();
-    view_.tmSpeed = false;
-    SetScanButtons(true);
-    view_.cmdSkip.enabled = true;
+    EndWalksLocked();
   }
-  if (env_.restore_left_menu) env_.restore_left_menu();
+  if (restore_left_menu && env_.restore_left_menu) env_.restore_left_menu();
   ScanReport();
   FinishIdle();
 }

@@ -98,6 +98,13 @@ class ScannerPage : public ScanProgress {
     ScannerPage* page_;
   };
 
+  // Scan buttons and Pause off, the counting display on, the total known.
+  void StartCounting();
+  // The counting walk and the scanning walk of one target.
+  void CountAndWalk(const std::string& target);
+  // What both walks do first: the top call enables the walk; false when the walk is off
+  // or the folder cannot be listed.
+  bool ListForWalk(const std::string& folder, bool top, std::string* base, std::vector<FindData>* entries);
   void CountFiles(const std::string& folder, bool top);
   void WalkFolder(const std::string& folder, bool top);
   void CheckReachedFile(const std::string& path);  // counters, extension filter, check
@@ -107,7 +114,9 @@ class ScannerPage : public ScanProgress {
   void SetScanButtons(bool enabled);          // lock held
   void SpeedTickLocked();
   void ScanReport();
-  void Closing();          // speed tick, buttons, report, then FinishIdle
+  void EndWalksLocked();  // scan display off, scan buttons and Skip on; lock held
+  // Speed tick, buttons, (the left menu's look), report, then FinishIdle.
+  void Closing(bool restore_left_menu);
   void FinishIdle();       // the Home page's text, protection back on
   void Yield();
   Settings Options() const;
