@@ -51,16 +51,10 @@ class Scanner {
       : ctx_(ctx), options_(options), pipeline_(pipeline), progress_(progress) {}
 
   void Walk(const std::string& path, bool is_folder) {
-    if (!is_folder) {
-      Add(path);
-      return;
-    }
-    std::vector<FindData> entries;
-    if (!ctx_.fs().ListFolder(path, &entries, FileSystem::Listing::kKinds)) return;
-    for (const FindData& e : entries) {
-      if (e.attributes & attr::kReparsePoint) continue;
-      Walk(JoinMachinePath(path, e.name), (e.attributes & attr::kDirectory) != 0);
-    }
+    ForEachFile(ctx_.fs(), path, is_folder, [this](const std::string& file) {
+      Add(file);
+      return true;
+    });
   }
 
   void Finish() { Flush(); }

@@ -18,17 +18,28 @@ constexpr char kClearLine[] = "\r\033[K";
 
 }  // namespace
 
+bool ForEachFile(FileSystem& fs, const std::string& path, bool is_folder,
+                 const std::function<bool(const std::string& path)>& on_file) {
+  if (!is_folder) return on_file(path);
+  std::vector<FindData> entries;
+  if (!fs.ListFolder(path, &entries, FileSystem::Listing::kKinds)) return true;
+  for (const FindData& e : entries) {
+    if (e.attributes & attr::kReparsePoint) continue;
+    if (!ForEachFile(fs, JoinMachinePath(path, e.name), (e.attributes & attr::kDirectory) != 0, on_file)) return false;
+  }
+  return true;
+}
+
 ScanProgressLine::ScanProgressLine(FileSystem* fs, std::vector<std::pair<std::string, bool>> targets, bool enabled)
     : fs_(fs), targets_(std::move(targets)), enabled_(enabled), start_ms_(NowMs()) {
   if (!enabled_) return;
   counter_ = std::thread([this] {
     for (const auto& [path, is_folder] : targets_) {
-      if (stop_) return;
-      if (is_folder) {
-        Count(path);
-      } else {
-        ++counted_;
-      }
+      const bool went_on = ForEachFile(*fs_, path, is_folder, [this](const std::string&) {
+        counted_.fetch_add(1, std::memory_order_relaxed);
+        return !stop_;
+      });
+      if (!went_on) return;
     }
     counted_all_ = true;
   });
@@ -50,19 +61,6 @@ void ScanProgressLine::Stop() {
   std::cerr << kClearLine << std::flush;
 }
 
-void ScanProgressLine::Count(const std::string& folder) {
-  std::vector<FindData> entries;
-  if (!fs_->ListFolder(folder, &entries, FileSystem::Listing::kKinds)) return;
-  for (const FindData& e : entries) {
-    if (stop_) return;
-    if (e.attributes & attr::kReparsePoint) continue;
-    if (e.attributes & attr::kDirectory) {
-      Count(JoinMachinePath(folder, e.name));
-    } else {
-      counted_.fetch_add(1, std::memory_order_relaxed);
-    }
-  }
-}
 
 void ScanProgressLine::Print(const std::string& text) {
   if (text.empty()) return;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,12 @@
 #include "platform/file_system.h"
 
 namespace zefo {
+
+// Calls on_file with the path of every file of a scan target: the file itself, or every
+// file below a folder (links to folders are not followed). Stops when on_file says false;
+// returns false then.
+bool ForEachFile(FileSystem& fs, const std::string& path, bool is_folder,
+                 const std::function<bool(const std::string& path)>& on_file);
 
 class ScanProgressLine {
  public:
@@ -30,7 +37,6 @@ class ScanProgressLine {
   void Stop();
 
  private:
-  void Count(const std::string& folder);
   void Draw();  // mu_ held
   void Run();
 
