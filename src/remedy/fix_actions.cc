@@ -52,6 +52,16 @@ constexpr FixCommand kFixCommands[] = {
     {"mnIChk", "Ignore Checked Item[s]", FixScope::kRemoveCheckedRows, FixMode::kIgnore},
 };
 
+// The file a row's path acts on: the path, or for an archive member whose path names no
+// file, the archive (the text before the first "|>"). Empty when no file is there.
+std::string ExistingFixTarget(FileSystem& fs, const std::string& row_path) {
+  if (FileExists(fs, row_path)) return row_path;
+  const size_t bar = row_path.find("|>");
+  if (bar == std::string::npos) return std::string();
+  std::string archive = row_path.substr(0, bar);
+  return FileExists(fs, archive) ? archive : std::string();
+}
+
 }  // namespace
 
 const FixCommand* FixCommandNamed(const std::string& control) {
@@ -61,11 +71,6 @@ const FixCommand* FixCommandNamed(const std::string& control) {
   return nullptr;
 }
 
-std::string FixTarget(FileSystem& fs, const std::string& row_path) {
-  if (FileExists(fs, row_path)) return row_path;
-  const size_t bar = row_path.find("|>");
-  return bar == std::string::npos ? row_path : row_path.substr(0, bar);
-}
 
 void SetFixStatus(FixOutcome outcome, ResultList& list, int row, LabelHandle* detected) {
   const OutcomeRow r = RowOf(outcome);
@@ -95,8 +100,8 @@ void FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvi
   for (int i = 1; i <= n; ++i) {
     const ListRow row = list.Row(i - 1);
     if (scope == FixScope::kCheckedRows && !row.checked) continue;
-    const std::string path = FixTarget(*env.fs, row.Column(kPathColumn));
-    if (!FileExists(*env.fs, path)) {
+    const std::string path = ExistingFixTarget(*env.fs, row.Column(kPathColumn));
+    if (path.empty()) {
       SetFixStatus(FixOutcome::kInvalid, list, i, env.detected);
       continue;
     }

@@ -57,10 +57,6 @@ void FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvi
 // the label down (never below 0; black at 0).
 void SetFixStatus(FixOutcome outcome, ResultList& list, int row, LabelHandle* detected);
 
-// The file a row's path acts on: the path, or for an archive member whose path names no
-// file, the archive (the text before the first "|>").
-std::string FixTarget(FileSystem& fs, const std::string& row_path);
-
 // "Explore File": the file manager with each selected row's file selected.
 void ExploreSelectedRows(ResultList& list, FileSystem& fs, Shell& shell);
 
