@@ -63,6 +63,8 @@ class ScannerPage : public ScanProgress {
   // Counters, elapsed time, flags and labels to their initial state. Sets the running flag:
   // a caller that starts no scan clears it again.
   void ResetScanPage();
+  // Clears the running flag of a page that was reset without starting a scan.
+  void MarkIdle() { running_ = false; }
   // Scan(0) Full Scan, Scan(1) Quick Scan, Scan(2) Custom Scan, Scan(3) Process Scan.
   void ClickScan(int index);
   // Scans every piece of the context-menu path list except the last, then reports.

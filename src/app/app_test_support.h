@@ -1,0 +1,61 @@
+// Test doubles of the application's tests: scripted message answers and a recording tray.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/desktop_hooks.h"
+#include "core/message_sink.h"
+
+namespace zefo {
+
+// Records "title: text" of every message; answers from the script, then with the first button.
+class ScriptedMessages : public MessageSink {
+ public:
+  MessageAnswer Show(const std::string& text, const std::string& title, MessageIcon icon,
+                     MessageButtons buttons) override {
+    shown.push_back(title + ": " + text);
+    icons.push_back(icon);
+    if (!answers.empty()) {
+      MessageAnswer a = answers.front();
+      answers.pop_front();
+      return a;
+    }
+    return buttons == MessageButtons::kYesNo || buttons == MessageButtons::kYesNoCancel ? MessageAnswer::kYes
+                                                                                        : MessageAnswer::kOk;
+  }
+  std::vector<std::string> shown;
+  std::vector<MessageIcon> icons;
+  std::deque<MessageAnswer> answers;
+};
+
+class RecordingProtectionUi : public ProtectionUi {
+ public:
+  void ResetTrayIcon(const std::string& tooltip) override { calls.push_back("reset: " + tooltip); }
+  void SetTrayTooltip(const std::string& tooltip) override { calls.push_back("tooltip: " + tooltip); }
+  void Balloon(const std::string& title, const std::string& text, MessageIcon) override {
+    calls.push_back("balloon: " + title + ": " + text);
+  }
+  void ShowNotice(const std::string& message) override { calls.push_back("notice: " + message); }
+  void SetMenuChecked(const std::string& item, bool checked) override {
+    calls.push_back(item + (checked ? " checked" : " unchecked"));
+  }
+  bool Saw(const std::string& call) const {
+    for (const std::string& c : calls) {
+      if (c == call) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> calls;
+};
+
+class RecordingShellIntegration : public ShellIntegration {
+ public:
+  void SetRunAtStartup(bool on) override { calls.push_back(on ? "run on" : "run off"); }
+  void RegisterContextMenu() override { calls.push_back("register"); }
+  void UnregisterContextMenu() override { calls.push_back("unregister"); }
+  std::vector<std::string> calls;
+};
+
+}  // namespace zefo

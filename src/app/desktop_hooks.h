@@ -1,0 +1,56 @@
+// What the application asks of the desktop beyond files: the autostart entry and the
+// file-manager context menu, and the tray with its balloons and the sliding protection
+// notice. The shell-integration and protection parts of the program implement these; until
+// they are plugged in the null implementations below do nothing.
+#pragma once
+
+#include <string>
+
+#include "core/message_sink.h"
+
+namespace zefo {
+
+class ShellIntegration {
+ public:
+  virtual ~ShellIntegration() = default;
+  // Writes (on) or removes (off) the logon entry that starts the program with "/U".
+  virtual void SetRunAtStartup(bool on) = 0;
+  // Registers / removes the "Scan With ZEFO Antivirus" entry of the file manager.
+  virtual void RegisterContextMenu() = 0;
+  virtual void UnregisterContextMenu() = 0;
+};
+
+// The tray icon, its menu's check marks, its balloons and the notice window.
+class ProtectionUi {
+ public:
+  virtual ~ProtectionUi() = default;
+  // Removes the tray icon and adds it again with this tooltip.
+  virtual void ResetTrayIcon(const std::string& tooltip) = 0;
+  // Changes the tooltip of the tray icon (adding the icon when it is not there).
+  virtual void SetTrayTooltip(const std::string& tooltip) = 0;
+  virtual void Balloon(const std::string& title, const std::string& text, MessageIcon icon) = 0;
+  // Shows the sliding notice at the screen's corner, then sets its message; an empty
+  // message leaves the one it shows (its design text "Real Time Protection is OFF", or what
+  // a notice still open says).
+  virtual void ShowNotice(const std::string& message) = 0;
+  // Tray menu check marks: "mnEP" (Enable Protection), "mnROS" (Run on Start-Up).
+  virtual void SetMenuChecked(const std::string& item, bool checked) = 0;
+};
+
+class NullShellIntegration : public ShellIntegration {
+ public:
+  void SetRunAtStartup(bool) override {}
+  void RegisterContextMenu() override {}
+  void UnregisterContextMenu() override {}
+};
+
+class NullProtectionUi : public ProtectionUi {
+ public:
+  void ResetTrayIcon(const std::string&) override {}
+  void SetTrayTooltip(const std::string&) override {}
+  void Balloon(const std::string&, const std::string&, MessageIcon) override {}
+  void ShowNotice(const std::string&) override {}
+  void SetMenuChecked(const std::string&, bool) override {}
+};
+
+}  // namespace zefo

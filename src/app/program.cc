@@ -1,0 +1,311 @@
+#include "app/program.h"
+
+#include "core/file_helpers.h"
+#include "scan/scan_targets.h"
+
+namespace zefo {
+namespace {
+
+constexpr char kDatabase[] = "\\VirDb\\db1.dbC";
+constexpr char kSettingsFile[] = "\\Setting.ini";
+constexpr char kErrorTitle[] = "ZEFO Error !";
+
+}  // namespace
+
+Program::Program(ProgramEnvironment env)
+    : env_(std::move(env)),
+      files_(env_.fs),
+      settings_(SettingsEnvironment{&files_, env_.app_folder, env_.messages ? env_.messages : &stderr_messages_,
+                                    env_.shell_integration ? env_.shell_integration : &null_shell_,
+                                    env_.protection_ui ? env_.protection_ui : &null_protection_ui_,
+                                    &protection_active_, &removable_timer_}),
+      store_(&files_, env_.app_folder) {
+  if (!env_.messages) env_.messages = &stderr_messages_;
+  if (!env_.protection_ui) env_.protection_ui = &null_protection_ui_;
+  links_ = LoadWebLinks(files_, env_.app_folder);
+
+  PipelineEnvironment pe;
+  pe.files = &files_;
+  pe.signatures = &table_;
+  pe.main_list = &lists_.mal;
+  pe.realtime_list = &lists_.rtp;
+  pe.messages = env_.messages;
+  pe.app_folder = env_.app_folder;
+  pe.options = [this] { return settings_.options(); };
+  pipeline_ = std::make_unique<VerdictPipeline>(pe);
+
+  ScannerEnvironment se;
+  se.fs = env_.fs;
+  se.check_file = [this](const std::string& path) { pipeline_->CheckFile(path); };
+  se.detections = &lists_.mal;
+  se.processes = env_.process_scan;
+  se.dlock = &lists_.dlock;
+  se.lock_status = env_.lock_status;
+  se.options = [this] { return settings_.options(); };
+  se.protection_active = &protection_active_;
+  se.pick_folder = env_.pick_scan_folder;
+  se.messages = env_.messages;
+  se.sound = env_.sound;
+  se.app_folder = env_.app_folder;
+  se.end_program = [this] { End(); };
+  se.restore_left_menu = [this] { window_.RestoreLeftMenu(); };
+  scanner_ = std::make_unique<ScannerPage>(se);
+
+  QuarantinePageEnvironment qe;
+  qe.store = &store_;
+  qe.fs = env_.fs;
+  qe.list = &lists_.quar;
+  qe.messages = env_.messages;
+  qe.pick_folder = env_.pick_restore_folder;
+  qe.yield = env_.yield;
+  quarantine_page_ = std::make_unique<QuarantinePage>(qe);
+
+  ToolPageHooks hooks = env_.tool_hooks;
+  if (!hooks.rebuild_drive_list) {
+    hooks.rebuild_drive_list = [this] {
+      lists_.dlock.Clear();
+      BuildDriveList(*env_.fs, &lists_.dlock, env_.lock_status);
+    };
+  }
+  window_ = MainWindowModel(hooks);
+}
+
+Program::~Program() = default;
+
+MessageAnswer Program::Message(const std::string& text, const std::string& title, MessageIcon icon,
+                               MessageButtons buttons) {
+  return env_.messages->Show(text, title, icon, buttons);
+}
+
+void Program::End() {
+  ended_ = true;
+  splash_ = SplashView();
+  window_.SetShown(false);
+}
+
+void Program::RunScan(std::function<void()> scan) {
+  if (env_.run_scan) {
+    env_.run_scan(std::move(scan));
+  } else {
+    scan();
+  }
+}
+
+bool Program::OrdinaryFile(const std::string& path) {
+  const uint32_t a = env_.fs->GetAttributes(path);
+  return a != attr::kInvalid && !(a & (attr::kDirectory | attr::kHidden | attr::kSystem));
+}
+
+void Program::Main(const std::string& arguments) {
+  request_ = ParseCommandLine(arguments);
+  mode_ = request_.mode;
+  switch (mode_) {
+    case StartMode::kContextMenu:
+      scanner_->SetPendingTarget(request_.pending_target);
+      if (!Loading()) return;
+      scanner_->ResetScanPage();
+      RunScan([this] { scanner_->ScanFromCM(request_.context_menu_paths); });
+      return;
+    case StartMode::kWindow:
+      scanner_->ResetScanPage();
+      scanner_->MarkIdle();
+      if (!ShowSplash()) return;
+      splash_.topmost = true;
+      Loading();
+      return;
+    case StartMode::kBackground:
+      if (!ShowSplash()) return;
+      splash_.topmost = true;
+      splash_.tm = true;
+      splash_.topmost = false;
+      return;
+  }
+}
+
+bool Program::ShowSplash() {
+  splash_ = SplashView();
+  splash_.loaded = true;
+  splash_.label8.text.clear();
+  const auto fatal = [this](const char* text) {
+    splash_.tm = false;
+    splash_.topmost = false;
+    Message(text, kErrorTitle, MessageIcon::kError);
+    End();
+    return false;
+  };
+  if (!OrdinaryFile(env_.app_folder + kDatabase)) return fatal("Sorry, Database Virus Not Found");
+  if (!OrdinaryFile(env_.app_folder + kSettingsFile)) return fatal("Sorry, File Component Not Found");
+  splash_.ticks = 0;
+  splash_.label8.text.clear();
+  const std::string quarantine = env_.app_folder + "\\Quarantine";
+  if (!PathExists(*env_.fs, quarantine)) env_.fs->CreateFolder(quarantine);
+  splash_.topmost = true;
+  splash_.shown = true;
+  return true;
+}
+
+void Program::EnsureMainLoaded() {
+  if (main_loaded_) return;
+  main_loaded_ = true;
+  LayoutLists(lists_);
+  settings_.Load();
+  settings_.ApplySettings();
+  // The entry-point pattern and icon tables are constant tables of the checks.
+  settings_.HideUpdateReminder();
+  settings_.ShowDefinitionDate(table_.definition_date());
+  settings_.ShowStatusItems();
+}
+
+bool Program::LoadDatabase() {
+  EnsureMainLoaded();
+  if (!LoadSignatureDatabase(files_, env_.app_folder + kDatabase, &table_)) return false;
+  for (const std::string& name : table_.names()) lists_.vir_lst.AddRow(ListRow{name, {}, 0}, 0);
+  about_.lDB.text = table_.count_text();
+  about_.lDate.text = table_.definition_date();
+  settings_.ShowDefinitionDate(table_.definition_date());
+  return true;
+}
+
+bool Program::Loading() {
+  EnsureMainLoaded();
+  if (!FileExists(*env_.fs, env_.app_folder + kDatabase) || !LoadDatabase()) {
+    Message("Database Virus Not Found !", kErrorTitle, MessageIcon::kError);
+    End();
+    return false;
+  }
+  if (!settings_.Load()) {
+    Message("\"Setting.ini\"wasn't found\r\nZEFO will use Default Setting", "ZEFO", MessageIcon::kWarning);
+  }
+  settings_.ApplySettings();
+  ShowMainWindow();
+  window_.SetToolIndexPic(0);
+  splash_ = SplashView();
+  return true;
+}
+
+void Program::TickSplash() {
+  if (!splash_.tm) return;
+  const int n = splash_.ticks;
+  if (n == 4) {
+    splash_.tm = false;
+    return;
+  }
+  splash_.ticks = n + 1;
+  switch (n) {
+    case 0:
+      splash_.pbSplash.SetValue(5);
+      splash_.pbSplash.text = "5%";
+      splash_.label8.text = "Loading Configuration Database [5 %]";
+      LoadDatabase();
+      break;
+    case 1:
+      splash_.pbSplash.text = "100%";
+      splash_.pbSplash.SetValue(100);
+      splash_.label8.text = "Starting User Infterfaces [100 %]";
+      break;
+    case 2:
+      splash_.shown = false;
+      window_.SetToolIndexPic(0);
+      break;
+    case 3:
+      splash_ = SplashView();  // not topmost, unloaded: its timer goes with it
+      env_.protection_ui->ShowNotice("");
+      break;
+  }
+}
+
+void Program::ShowMainWindow() {
+  EnsureMainLoaded();
+  window_.SetShown(true);
+  window_.Restore();
+}
+
+void Program::ActivateMainWindow() {
+  const CivilDate today = env_.today ? env_.today() : CivilDate{};
+  if (UpdateReminderDue(today)) {
+    settings_.ShowUpdateReminder();
+    env_.protection_ui->Balloon("ZEFO Antivirus Plus Update Remember",
+                                "ZEFO Antivirus Plus v2.4 Ready to Download... , Hope Delete Then Check in ZEFO Website",
+                                MessageIcon::kInformation);
+  }
+  settings_.ShowProtectedOnActivate();
+}
+
+void Program::OpenPage(Page page) {
+  switch (page) {
+    case Page::kScanner:
+      window_.ShowPage(page);
+      scanner_->OpenScannerPage();
+      break;
+    case Page::kQuarantine:
+      window_.ShowPage(page);
+      lists_.quar.Clear();
+      quarantine_page_->LoadQuarantineList();
+      break;
+    case Page::kTools: window_.OpenTools(); break;
+    case Page::kAbout: window_.OpenAbout(); break;
+    default: window_.ShowPage(page); break;
+  }
+}
+
+void Program::ClickScan(int index) {
+  if (index < 0 || index > 3 || !scanner_->view().scan[index].enabled || scanner_->running()) return;
+  RunScan([this, index] { scanner_->ClickScan(index); });
+}
+
+void Program::ClickDetectionCommand(const std::string& control) {
+  if (control == "mnExMalLV") {
+    if (env_.shell) ExploreSelectedRows(lists_.mal, *env_.fs, *env_.shell);
+    return;
+  }
+  const FixCommand* command = FixCommandNamed(control);
+  if (!command) return;
+  FixEnvironment fe;
+  fe.fs = env_.fs;
+  fe.quarantine = &store_;
+  fe.processes = env_.processes;
+  fe.detected = &scanner_->detected_label();
+  fe.yield = env_.yield;
+  FixResultList(command->scope, lists_.mal, command->mode, fe);
+}
+
+void Program::ClickQuarantineCommand(const std::string& control) {
+  if (control == "mnRSel") quarantine_page_->RestoreSelected();
+  else if (control == "mnRSelTo") quarantine_page_->RestoreSelectedTo();
+  else if (control == "mnDeleteQ") quarantine_page_->DeleteAll();
+  else if (control == "mnDeleteSelQ") quarantine_page_->DeleteSelected();
+}
+
+void Program::ClickWebLink(WebLink link) {
+  std::string url;
+  switch (link) {
+    case WebLink::kSite: url = links_.site; break;
+    case WebLink::kSocial: url = links_.social; break;
+    case WebLink::kDownload:
+      env_.messages->Show(" A Long Version Hope Delete And Download New Version ", "", MessageIcon::kNone,
+                          MessageButtons::kOk);
+      url = links_.download;
+      break;
+  }
+  if (env_.open_url && IsWebAddress(url)) env_.open_url(url);
+}
+
+void Program::Minimise() {
+  window_.Minimise();
+  env_.protection_ui->ResetTrayIcon("zefoRT-Protection, ZEFO Antivirus Plus 2015 v2.3");
+}
+
+CloseOutcome Program::RequestClose() {
+  const CloseOutcome outcome = MainWindowModel::RequestClose(scanner_->running(), context_menu_mode(), *env_.messages,
+                                                             [this] { scanner_->PressStop(); });
+  if (outcome == CloseOutcome::kHide) {
+    window_.Minimise();
+    window_.SetShown(false);
+  } else if (outcome == CloseOutcome::kExit) {
+    scanner_->PressStop();
+    End();
+  }
+  return outcome;
+}
+
+}  // namespace zefo

@@ -1,0 +1,166 @@
+// The program as its user meets it: the start-up from the command line (three start
+// modes, the splash with its checks and its timed sequence, the loading sequence), the
+// main window's load, and the commands of its pages, wired to the engine's models. The
+// windows draw what this holds and pass clicks on; tests drive it directly.
+//
+// Methods are called from the windows' thread. Scans go through run_scan, which the
+// windows hand to a worker thread (and tests run at once): while one runs, the scanner page
+// and the result lists may be read and clicked (they are thread-safe).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/desktop_hooks.h"
+#include "app/main_window_model.h"
+#include "app/settings_page.h"
+#include "app/web_links.h"
+#include "core/command_line.h"
+#include "core/file_access.h"
+#include "detection/pipeline.h"
+#include "platform/processes.h"
+#include "platform/shell.h"
+#include "remedy/fix_actions.h"
+#include "remedy/quarantine_page.h"
+#include "remedy/quarantine_store.h"
+#include "scan/list_layouts.h"
+#include "scan/scanner_page.h"
+#include "signatures/signature_table.h"
+
+namespace zefo {
+
+constexpr char kProgramCaption[] = "ZEFO Antivirus Plus v2.3";
+
+struct ProgramEnvironment {
+  FileSystem* fs = nullptr;
+  std::string app_folder;  // machine path
+  MessageSink* messages = nullptr;
+  Sound* sound = nullptr;
+  Shell* shell = nullptr;
+  Processes* processes = nullptr;  // programs running a file are ended before a fix
+  ShellIntegration* shell_integration = nullptr;
+  ProtectionUi* protection_ui = nullptr;
+  ProcessScan* process_scan = nullptr;  // the Process Scan's pass
+  LockStatusFn lock_status;             // the disk lock's status of a drive
+  ToolPageHooks tool_hooks;             // what the tool pages do as they are reached
+  std::function<CivilDate()> today;
+  std::function<std::string()> pick_scan_folder;     // Custom Scan's folder dialog
+  std::function<std::string()> pick_restore_folder;  // "Choose Path :"
+  std::function<void(const std::string& url)> open_url;
+  // Runs a scan; the windows run it on a worker thread. Empty: at once.
+  std::function<void(std::function<void()> scan)> run_scan;
+  // Called between the rows of the fixes and the quarantine list on the windows' thread.
+  YieldHook yield;
+};
+
+struct SplashView {
+  bool loaded = false;
+  bool shown = false;
+  bool topmost = false;
+  Label label8{"Loading......"};
+  ProgressBar pbSplash;
+  bool tm = false;  // the 500 ms timer of the background start
+  int ticks = 0;
+};
+
+struct AboutView {
+  Label lDB{"0"};
+  Label lDate{"Unknow"};
+};
+
+// The web links of the main window.
+enum class WebLink { kSite, kSocial, kDownload };
+
+class Program {
+ public:
+  explicit Program(ProgramEnvironment env);
+  ~Program();
+
+  // Cuts the command line (the arguments without the program's path) and starts.
+  void Main(const std::string& arguments);
+  StartMode mode() const { return mode_; }
+  bool context_menu_mode() const { return mode_ == StartMode::kContextMenu; }
+  // A fatal start-up message or the last window's close ended the program.
+  bool ended() const { return ended_; }
+
+  const SplashView& splash() const { return splash_; }
+  // The splash timer's tick (every 500 ms while it runs).
+  void TickSplash();
+
+  // The main window: loaded by its first use.
+  bool main_loaded() const { return main_loaded_; }
+  void EnsureMainLoaded();
+  MainWindowModel& window() { return window_; }
+  void ShowMainWindow();
+  // The window became active: the update reminder by today's date, the protected text.
+  void ActivateMainWindow();
+
+  // Pages.
+  void OpenPage(Page page);
+
+  // Scanner page.
+  void ClickScan(int index);
+  // A fix button or menu item of the detection list by its control name ("jcbutton2",
+  // "mnFADel", ...), or "mnExMalLV" (Explore File).
+  void ClickDetectionCommand(const std::string& control);
+  // A quarantine list menu item by its control name ("mnRSel", "mnRSelTo", "mnDeleteQ",
+  // "mnDeleteSelQ").
+  void ClickQuarantineCommand(const std::string& control);
+
+  void ClickWebLink(WebLink link);
+  // cMinSys: minimised, the tray icon added again.
+  void Minimise();
+  // cCloseSys or any other request to close the main window.
+  CloseOutcome RequestClose();
+
+  ResultLists& lists() { return lists_; }
+  ScannerPage& scanner() { return *scanner_; }
+  SettingsPage& settings() { return settings_; }
+  QuarantinePage& quarantine() { return *quarantine_page_; }
+  const SignatureTable& signatures() const { return table_; }
+  const AboutView& about() const { return about_; }
+  const WebLinks& links() const { return links_; }
+  FileAccess& files() { return files_; }
+  const ProgramEnvironment& environment() const { return env_; }
+  std::atomic<bool>& protection_active() { return protection_active_; }
+  std::atomic<bool>& removable_timer() { return removable_timer_; }
+
+ private:
+  // Shows the splash, running its checks first; false when they ended the program.
+  bool ShowSplash();
+  // The loading sequence of the window start and the context-menu start.
+  bool Loading();
+  bool LoadDatabase();
+  void End();
+  void RunScan(std::function<void()> scan);
+  bool OrdinaryFile(const std::string& path);
+  MessageAnswer Message(const std::string& text, const std::string& title, MessageIcon icon,
+                        MessageButtons buttons = MessageButtons::kOk);
+
+  ProgramEnvironment env_;
+  NullShellIntegration null_shell_;
+  NullProtectionUi null_protection_ui_;
+  StderrMessageSink stderr_messages_;
+  FileAccess files_;
+  std::atomic<bool> protection_active_{false};
+  std::atomic<bool> removable_timer_{false};
+  ResultLists lists_;
+  SignatureTable table_;
+  SettingsPage settings_;
+  std::unique_ptr<VerdictPipeline> pipeline_;
+  std::unique_ptr<ScannerPage> scanner_;
+  QuarantineStore store_;
+  std::unique_ptr<QuarantinePage> quarantine_page_;
+  MainWindowModel window_;
+  SplashView splash_;
+  AboutView about_;
+  WebLinks links_;
+  StartMode mode_ = StartMode::kBackground;
+  StartRequest request_;
+  bool main_loaded_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace zefo

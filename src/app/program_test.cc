@@ -1,0 +1,223 @@
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_test_support.h"
+#include "core/file_helpers.h"
+#include "platform/fake/fake_file_system.h"
+#include "signatures/fingerprint.h"
+
+namespace zefo {
+namespace {
+
+constexpr char kApp[] = "C:\\app";
+constexpr char kBad[] = "C:\\t\\bad.bin";
+
+// A machine with an AppFolder (database naming C:\t\bad.bin, settings file) and a test tree.
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() : files_(&fs_) {
+    fs_.PutFile(kBad, std::string(600, 'q') + "harmless test bytes");
+    fs_.PutFile("C:\\t\\good.txt", "hello");
+    fs_.PutFile("C:\\t\\sub\\good2.txt", "hello again");
+    const int32_t h = OpenFileForRead(files_, kBad);
+    const std::string fp = SampleFingerprint(files_, h);
+    CloseFile(files_, h);
+    fs_.PutFile(std::string(kApp) + "\\VirDb\\db1.dbC", "XXXXXXXX24-01-2015X\rX" + fp + ":Test.Bad\r");
+    WriteSettings(Settings());
+  }
+
+  void WriteSettings(const Settings& s) { SaveSettings(files_, std::string(kApp) + "\\Setting.ini", s); }
+
+  Program& Start(const std::string& arguments) {
+    ProgramEnvironment env;
+    env.fs = &fs_;
+    env.app_folder = kApp;
+    env.messages = &messages_;
+    env.protection_ui = &ui_;
+    env.today = [this] { return today_; };
+    env.pick_scan_folder = [] { return std::string("C:\\t"); };
+    env.open_url = [this](const std::string& url) { opened_.push_back(url); };
+    program_ = std::make_unique<Program>(env);
+    program_->Main(arguments);
+    return *program_;
+  }
+
+  std::vector<std::string> DetectedPaths() {
+    std::vector<std::string> r;
+    for (const ListRow& row : program_->lists().mal.Rows()) r.push_back(row.Column(2));
+    return r;
+  }
+
+  FakeFileSystem fs_;
+  FileAccess files_;
+  ScriptedMessages messages_;
+  RecordingProtectionUi ui_;
+  CivilDate today_{2026, 3, 1};
+  std::vector<std::string> opened_;
+  std::unique_ptr<Program> program_;
+};
+
+TEST_F(ProgramTest, ContextMenuStartScansListedPathsAtOnce) {
+  for (const char* sw : {"/S ", "/s "}) {
+    Program& p = Start(std::string(sw) + kBad + "|C:\\t\\sub|");
+    EXPECT_EQ(p.mode(), StartMode::kContextMenu);
+    EXPECT_FALSE(p.splash().shown);
+    EXPECT_TRUE(p.window().view().shown);
+    EXPECT_EQ(DetectedPaths(), std::vector<std::string>{kBad});
+    EXPECT_FALSE(p.scanner().running());
+    EXPECT_EQ(p.scanner().view().label3.text, "THREAT DETECTED!!!");
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(p.lists().mal.layout().columns.size(), 4u) << "columns laid out once";
+  }
+}
+
+TEST_F(ProgramTest, ContextMenuPathWithoutItsBarIsNotScanned) {
+  Program& p = Start(std::string("/S ") + kBad);
+  EXPECT_TRUE(DetectedPaths().empty());
+  EXPECT_EQ(p.scanner().view().label3.text, "NO THREAT FOUND.");
+}
+
+TEST_F(ProgramTest, WindowStartShowsMainWindowWithoutScan) {
+  Program& p = Start("/U %1");
+  EXPECT_EQ(p.mode(), StartMode::kWindow);
+  EXPECT_TRUE(p.window().view().shown);
+  EXPECT_FALSE(p.splash().loaded) << "unloaded at the end of the loading sequence";
+  EXPECT_FALSE(p.scanner().running());
+  EXPECT_EQ(p.about().lDB.text, "1");
+  EXPECT_EQ(p.about().lDate.text, "24-01-2015");
+  EXPECT_EQ(p.settings().home().lbl.text, "24-01-2015");
+  EXPECT_EQ(p.lists().vir_lst.RowCount(), 1);
+  EXPECT_EQ(p.lists().vir_lst.Row(0).text, "Test.Bad");
+  EXPECT_EQ(p.RequestClose(), CloseOutcome::kHide) << "no scan runs: no question";
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(fs_.GetAttributes("C:\\app\\Quarantine") & attr::kDirectory);
+}
+
+TEST_F(ProgramTest, BackgroundStartRunsTheTimedSplashSequence) {
+  Settings s;
+  s.Set(7, 1);
+  WriteSettings(s);
+  Program& p = Start("");
+  EXPECT_EQ(p.mode(), StartMode::kBackground);
+  EXPECT_TRUE(p.splash().shown && p.splash().tm && !p.splash().topmost);
+  EXPECT_FALSE(p.main_loaded());
+  p.TickSplash();
+  EXPECT_EQ(p.splash().label8.text, "Loading Configuration Database [5 %]");
+  EXPECT_EQ(p.splash().pbSplash.value, 5);
+  EXPECT_TRUE(p.main_loaded());
+  EXPECT_FALSE(p.window().view().shown) << "loaded hidden";
+  EXPECT_EQ(p.about().lDB.text, "1");
+  EXPECT_TRUE(ui_.Saw("notice: Real Time Protection ON")) << "the stored option changed the box";
+  EXPECT_TRUE(ui_.Saw("balloon: Protection Active: Your PC is Protect"));
+  EXPECT_TRUE(p.protection_active());
+  p.TickSplash();
+  EXPECT_EQ(p.splash().label8.text, "Starting User Infterfaces [100 %]");
+  EXPECT_EQ(p.splash().pbSplash.text, "100%");
+  p.TickSplash();
+  EXPECT_FALSE(p.splash().shown);
+  EXPECT_TRUE(p.splash().loaded);
+  p.TickSplash();
+  EXPECT_FALSE(p.splash().loaded);
+  EXPECT_EQ(ui_.calls.back(), "notice: ");
+  EXPECT_TRUE(messages_.shown.empty()) << "no wasn't-found warning in this mode";
+}
+
+TEST_F(ProgramTest, StoredProtectionOffShowsNoNotice) {
+  Program& p = Start("/U");
+  EXPECT_FALSE(ui_.Saw("notice: Real Time Protection ON"));
+  EXPECT_FALSE(ui_.Saw("notice: Real Time Protection OFF"));
+  EXPECT_EQ(p.settings().home().lbSec.text, "Not Protected");
+  EXPECT_TRUE(p.settings().home().jcbutton9);
+}
+
+TEST_F(ProgramTest, MissingFilesEndStartUpWithTheirMessages) {
+  struct Case {
+    const char* missing;
+    const char* arguments;
+    const char* message;
+    bool ends;
+  } cases[] = {
+      {"\\VirDb\\db1.dbC", "/U", "ZEFO Error !: Sorry, Database Virus Not Found", true},
+      {"\\VirDb\\db1.dbC", "", "ZEFO Error !: Sorry, Database Virus Not Found", true},
+      {"\\VirDb\\db1.dbC", "/S C:\\t|", "ZEFO Error !: Database Virus Not Found !", true},
+      {"\\Setting.ini", "/U", "ZEFO Error !: Sorry, File Component Not Found", true},
+      {"\\Setting.ini", "", "ZEFO Error !: Sorry, File Component Not Found", true},
+      {"\\Setting.ini", "/S C:\\t|", "ZEFO: \"Setting.ini\"wasn't found\r\nZEFO will use Default Setting", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.missing) + " with '" + c.arguments + "'");
+    std::string saved;
+    const std::string path = std::string(kApp) + c.missing;
+    ASSERT_TRUE(fs_.GetFile(path, &saved));
+    fs_.DeleteFile(path);
+    messages_.shown.clear();
+    Program& p = Start(c.arguments);
+    ASSERT_FALSE(messages_.shown.empty());
+    EXPECT_EQ(messages_.shown.front(), c.message);
+    EXPECT_EQ(p.ended(), c.ends);
+    EXPECT_EQ(p.window().view().shown, !c.ends);
+    fs_.PutFile(path, saved);
+  }
+}
+
+TEST_F(ProgramTest, HiddenDatabaseFileFailsTheSplashCheck) {
+  std::string db;
+  fs_.GetFile("C:\\app\\VirDb\\db1.dbC", &db);
+  fs_.PutFile("C:\\app\\VirDb\\db1.dbC", db, attr::kHidden);
+  EXPECT_TRUE(Start("/U").ended());
+}
+
+TEST_F(ProgramTest, UpdateReminderOnActivation) {
+  Program& p = Start("/U");
+  today_ = {2026, 3, 12};
+  p.ActivateMainWindow();
+  EXPECT_FALSE(p.settings().home().cmdUpdate);
+  today_ = {2026, 1, 20};
+  p.ActivateMainWindow();
+  EXPECT_FALSE(p.settings().home().cmdUpdate);
+  today_ = {2026, 3, 13};
+  p.ActivateMainWindow();
+  EXPECT_TRUE(p.settings().home().cmdUpdate && p.settings().home().picture4 && !p.settings().home().picwang);
+  EXPECT_TRUE(ui_.Saw("balloon: ZEFO Antivirus Plus Update Remember: ZEFO Antivirus Plus v2.4 Ready to Download... , "
+                      "Hope Delete Then Check in ZEFO Website"));
+  p.ClickWebLink(WebLink::kDownload);
+  EXPECT_EQ(messages_.shown.back(), ":  A Long Version Hope Delete And Download New Version ");
+  EXPECT_EQ(opened_, std::vector<std::string>{p.links().download});
+}
+
+TEST_F(ProgramTest, CustomScanThenQuarantineAndRestoreFromThePages) {
+  Program& p = Start("/U");
+  p.OpenPage(Page::kScanner);
+  p.ClickScan(2);
+  ScannerView v = p.scanner().view();
+  EXPECT_EQ(v.lScanned.text, "3 File[s]");
+  EXPECT_EQ(v.lInFile.text, "1 File[s]");
+  EXPECT_EQ(v.label3.text, "THREAT DETECTED!!!");
+  EXPECT_EQ(p.scanner().job().custom_folder, "C:\\t");
+
+  p.lists().mal.SetChecked(0, true);
+  p.ClickDetectionCommand("jcbutton3");  // Quarantine Cheked
+  EXPECT_EQ(p.lists().mal.Row(0).Column(4), "Moved To Qurantine");
+  EXPECT_EQ(p.scanner().view().lInFile.text, "0 File[s]");
+  EXPECT_FALSE(FileExists(fs_, kBad));
+
+  p.OpenPage(Page::kQuarantine);
+  ASSERT_EQ(p.lists().quar.RowCount(), 1);
+  EXPECT_EQ(p.lists().quar.Row(0).Column(2), kBad);
+  p.lists().quar.SetSelected(0, true);
+  p.ClickQuarantineCommand("mnRSel");
+  EXPECT_TRUE(FileExists(fs_, kBad));
+  EXPECT_EQ(p.lists().quar.RowCount(), 0);
+}
+
+TEST_F(ProgramTest, WebLinksComeFromTheLinksFileAndOnlyWebAddressesOpen) {
+  fs_.PutFile("C:\\app\\Links.ini", "site=https://example.org/zefo\nsocial=file:///etc/passwd\n");
+  Program& p = Start("/U");
+  p.ClickWebLink(WebLink::kSite);
+  p.ClickWebLink(WebLink::kSocial);
+  EXPECT_EQ(opened_, (std::vector<std::string>{"https://example.org/zefo", WebLinks().social}));
+}
+
+}  // namespace
+}  // namespace zefo

@@ -1,0 +1,169 @@
+#include "app/settings_page.h"
+
+namespace zefo {
+namespace {
+
+constexpr const char* kCaptions[kOptionCount] = {
+    "Filter by Extention",
+    "Filter by Size",
+    "Use Heuristic Function for more Accurate Scanning",
+    "Run on Start-Up",
+    "Enable Context Menu on Explorer",
+    "Auto Scan FlashDisk",
+    "Enable Protection",
+    "Scan ZIP GZIP TAR Archive (Max 5MB)",
+    "Scan With ZEFO Antivirus",
+};
+
+Label OnOff(bool on) { return on ? Label{"On", kGreen} : Label{"Off", kDarkRed}; }
+
+}  // namespace
+
+const char* OptionCaption(int box) { return box >= 1 && box <= kOptionCount ? kCaptions[box - 1] : "Check1"; }
+
+Settings SettingsPage::options() const {
+  std::lock_guard lock(mu_);
+  return settings_;
+}
+
+HomeView SettingsPage::home() const {
+  std::lock_guard lock(mu_);
+  return home_;
+}
+
+void SettingsPage::ClickBox(int box) {
+  int value;
+  {
+    std::lock_guard lock(mu_);
+    value = settings_.Get(box) == 1 ? 0 : 1;
+  }
+  SetBox(box, value);
+}
+
+void SettingsPage::SetBox(int box, int value) {
+  bool changed;
+  {
+    std::lock_guard lock(mu_);
+    changed = settings_.Set(box, value);
+  }
+  if (changed) React(box);
+}
+
+void SettingsPage::ShowOnOff(int box, bool on) {
+  if (box == static_cast<int>(Option::kUseHeuristics)) {
+    home_.label6 = OnOff(on);
+    home_.picSec4 = on;
+  } else if (box == static_cast<int>(Option::kAutoScanRemovable)) {
+    home_.label19 = OnOff(on);
+    home_.picSec2 = on;
+  }
+}
+
+void SettingsPage::ShowProtection(bool on) {
+  home_.picSec = on;
+  home_.jcbutton9 = !on;
+  home_.lbSec = on ? Label{" Protected", kGreen} : Label{"Not Protected", kDarkRed};
+  home_.picSec1 = on;
+  home_.label15 = OnOff(on);
+}
+
+void SettingsPage::React(int box) {
+  bool on;
+  {
+    std::lock_guard lock(mu_);
+    on = settings_.Get(box) == 1;
+    if (box == static_cast<int>(Option::kEnableProtection)) {
+      ShowProtection(on);
+    } else {
+      ShowOnOff(box, on);
+    }
+  }
+  if (box != static_cast<int>(Option::kEnableProtection) || !env_.protection_ui) return;
+  ProtectionUi& ui = *env_.protection_ui;
+  ui.SetMenuChecked("mnEP", on);
+  if (on) {
+    ui.SetTrayTooltip("ZEFO Real Time - Protection is ON");
+    ui.Balloon("Protection Active", "Your PC is Protect", MessageIcon::kInformation);
+    ui.ShowNotice("Real Time Protection ON");
+  } else {
+    ui.SetTrayTooltip("ZEFO Real Time - Protection is OFF");
+    ui.Balloon("Protection Not Active", "Your PC is Not Protect", MessageIcon::kError);
+    ui.ShowNotice("Real Time Protection OFF");
+  }
+}
+
+bool SettingsPage::Load() {
+  Settings loaded = options();
+  return LoadSettings(*env_.files, settings_path(), &loaded, [this, &loaded](int box) {
+    {
+      std::lock_guard lock(mu_);
+      settings_ = loaded;
+    }
+    React(box);
+  });
+}
+
+void SettingsPage::Save() {
+  // A save that cannot write keeps the old file; the page says "Done !" in any case.
+  SaveSettings(*env_.files, settings_path(), options());
+}
+
+void SettingsPage::ApplySettings() {
+  const Settings s = options();
+  const bool run = s.On(Option::kRunAtStartup);
+  if (env_.shell) env_.shell->SetRunAtStartup(run);
+  SetBox(static_cast<int>(Option::kRunAtStartup), run ? 1 : 0);
+  if (env_.protection_ui) env_.protection_ui->SetMenuChecked("mnROS", run);
+  if (env_.shell) {
+    if (s.On(Option::kExplorerContextScan)) {
+      env_.shell->RegisterContextMenu();
+    } else {
+      env_.shell->UnregisterContextMenu();
+    }
+  }
+  if (env_.removable_timer) *env_.removable_timer = s.On(Option::kAutoScanRemovable);
+  const bool protect = s.On(Option::kEnableProtection);
+  if (env_.protection_active) *env_.protection_active = protect;
+  if (env_.protection_ui) env_.protection_ui->SetMenuChecked("mnEP", protect);
+}
+
+void SettingsPage::ClickSaveAndApply() {
+  Save();
+  ApplySettings();
+  if (env_.messages) env_.messages->Show("Done !", "Information !", MessageIcon::kInformation, MessageButtons::kOk);
+}
+
+void SettingsPage::ShowStatusItems() {
+  std::lock_guard lock(mu_);
+  const bool protect = settings_.On(Option::kEnableProtection);
+  ShowProtection(protect);
+  home_.lbSec = protect ? Label{" Protected", kGreen} : Label{"Not Protected", kDarkRed};
+  ShowOnOff(static_cast<int>(Option::kAutoScanRemovable), settings_.On(Option::kAutoScanRemovable));
+  ShowOnOff(static_cast<int>(Option::kUseHeuristics), settings_.On(Option::kUseHeuristics));
+}
+
+void SettingsPage::ShowProtectedOnActivate() {
+  std::lock_guard lock(mu_);
+  if (settings_.On(Option::kEnableProtection)) home_.lbSec.text = "Protected";
+}
+
+void SettingsPage::ShowDefinitionDate(const std::string& date) {
+  std::lock_guard lock(mu_);
+  home_.lbl.text = date;
+}
+
+void SettingsPage::ShowUpdateReminder() {
+  std::lock_guard lock(mu_);
+  home_.picture4 = true;
+  home_.picwang = false;
+  home_.cmdUpdate = true;
+}
+
+void SettingsPage::HideUpdateReminder() {
+  std::lock_guard lock(mu_);
+  home_.picture4 = false;
+  home_.picwang = true;
+  home_.cmdUpdate = false;
+}
+
+}  // namespace zefo
