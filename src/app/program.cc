@@ -47,8 +47,8 @@ Program::Program(ProgramEnvironment env)
   se.messages = env_.messages;
   se.sound = env_.sound;
   se.app_folder = env_.app_folder;
-  se.end_program = [this] { End(); };
-  se.restore_left_menu = [this] { window_.RestoreLeftMenu(); };
+  se.end_program = [this] { Post([this] { End(); }); };
+  se.restore_left_menu = [this] { Post([this] { window_.RestoreLeftMenu(); }); };
   scanner_ = std::make_unique<ScannerPage>(se);
 
   QuarantinePageEnvironment qe;
@@ -78,9 +78,18 @@ MessageAnswer Program::Message(const std::string& text, const std::string& title
 }
 
 void Program::End() {
-  ended_ = true;
+  if (ended_.exchange(true)) return;
   splash_ = SplashView();
   window_.SetShown(false);
+  if (env_.on_end) env_.on_end();
+}
+
+void Program::Post(std::function<void()> work) {
+  if (env_.post) {
+    env_.post(std::move(work));
+  } else {
+    work();
+  }
 }
 
 void Program::RunScan(std::function<void()> scan) {

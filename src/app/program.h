@@ -53,6 +53,12 @@ struct ProgramEnvironment {
   std::function<void(std::function<void()> scan)> run_scan;
   // Called between the rows of the fixes and the quarantine list on the windows' thread.
   YieldHook yield;
+  // Runs work on the windows' thread, queued (a scan's worker reaches the windows this
+  // way). Empty: at once.
+  std::function<void(std::function<void()> work)> post;
+  // The program ended (a fatal message, the last window closed, a scan that could not
+  // start); called on the windows' thread.
+  std::function<void()> on_end;
 };
 
 struct SplashView {
@@ -135,6 +141,7 @@ class Program {
   bool LoadDatabase();
   void End();
   void RunScan(std::function<void()> scan);
+  void Post(std::function<void()> work);
   bool OrdinaryFile(const std::string& path);
   MessageAnswer Message(const std::string& text, const std::string& title, MessageIcon icon,
                         MessageButtons buttons = MessageButtons::kOk);
@@ -160,7 +167,7 @@ class Program {
   StartMode mode_ = StartMode::kBackground;
   StartRequest request_;
   bool main_loaded_ = false;
-  bool ended_ = false;
+  std::atomic<bool> ended_{false};
 };
 
 }  // namespace zefo

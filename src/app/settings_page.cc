@@ -133,6 +133,24 @@ void SettingsPage::ClickSaveAndApply() {
   if (env_.messages) env_.messages->Show("Done !", "Information !", MessageIcon::kInformation, MessageButtons::kOk);
 }
 
+void SettingsPage::SwitchProtectionOn() {
+  {
+    std::lock_guard lock(mu_);
+    home_.jcbutton9 = false;
+    home_.picSec = true;
+    home_.lbSec = {"Secured", kGreen};
+    home_.picSec1 = true;
+    home_.label15 = OnOff(true);
+  }
+  if (env_.protection_active) *env_.protection_active = true;
+  if (env_.protection_ui) env_.protection_ui->SetMenuChecked("mnEP", true);
+  SetBox(static_cast<int>(Option::kEnableProtection), 1);
+  if (env_.protection_ui) {
+    env_.protection_ui->SetTrayTooltip("ZEFO Real Time - Protection is ON");
+    env_.protection_ui->Balloon("Protection Active", "Your PC is Protect", MessageIcon::kInformation);
+  }
+}
+
 void SettingsPage::ShowStatusItems() {
   std::lock_guard lock(mu_);
   const bool protect = settings_.On(Option::kEnableProtection);

@@ -56,6 +56,10 @@ class SettingsPage {
   // "Save and Apply Setting": save, apply, "Done !".
   void ClickSaveAndApply();
 
+  // The protection switch turned on ("Turn On", the tray's "Enable Protection" when off):
+  // "Secured", real-time protection on, the option ticked (which reacts when it changes).
+  void SwitchProtectionOn();
+
   // The Home page's status items in line with the boxes, without notifications.
   void ShowStatusItems();
   // The window became active: with protection enabled the status text is "Protected".

@@ -28,4 +28,23 @@ StartRequest ParseCommandLine(const std::string& arguments) {
   return r;
 }
 
+std::string ArgumentText(const std::vector<std::string>& arguments,
+                         const std::function<std::string(const std::string&)>& to_machine) {
+  std::string text;
+  for (const std::string& a : arguments) text += (text.empty() ? "" : " ") + a;
+  if (AsciiUpper(text.substr(0, 2)) != "/S" || text.size() < 4) return text;
+  std::string mapped = text.substr(0, 3);
+  const std::vector<std::string> pieces = SplitPieces(text.substr(3), '|');
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    std::string piece = pieces[i];
+    if (!piece.empty() && piece[0] == '/' && to_machine) {
+      const std::string m = to_machine(piece);
+      if (!m.empty()) piece = m;
+    }
+    mapped += piece;
+    if (i + 1 < pieces.size()) mapped += '|';
+  }
+  return mapped;
+}
+
 }  // namespace zefo

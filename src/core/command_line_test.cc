@@ -28,5 +28,20 @@ TEST(CommandLineTest, SwitchesAndThePathList) {
   EXPECT_EQ(ParseCommandLine("/S C:\\a|").pending_target, "C:\\a|");
 }
 
+TEST(CommandLineTest, HostArgumentsBecomeTheArgumentText) {
+  const auto to_machine = [](const std::string& host) { return host == "/bad" ? "" : "Z:" + host; };
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+  } cases[] = {
+      {{"/S", "/tmp/a b.exe|/home/u|"}, "/S Z:/tmp/a b.exe|Z:/home/u|"},
+      {{"/s", "C:\\x|/bad|/tail"}, "/s C:\\x|/bad|Z:/tail"},
+      {{"/U", "%1"}, "/U %1"},
+      {{}, ""},
+      {{"/S"}, "/S"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ArgumentText(c.args, to_machine), c.text);
+}
+
 }  // namespace
 }  // namespace zefo

@@ -24,6 +24,7 @@ void ListRow::SetColumn(int c, std::string value) {
 
 bool ResultList::ApplyLayout(const ListLayout& layout) {
   std::lock_guard lock(mu_);
+  ++revision_;
   if (laid_out_) return false;
   layout_ = layout;
   laid_out_ = true;
@@ -50,13 +51,20 @@ ListRow ResultList::Row(int i) const {
   return i >= 0 && static_cast<size_t>(i) < rows_.size() ? rows_[i] : ListRow{};
 }
 
-std::vector<ListRow> ResultList::Rows() const {
+std::vector<ListRow> ResultList::Rows(uint64_t* revision) const {
   std::lock_guard lock(mu_);
+  if (revision) *revision = revision_;
   return rows_;
+}
+
+uint64_t ResultList::revision() const {
+  std::lock_guard lock(mu_);
+  return revision_;
 }
 
 void ResultList::AddRow(ListRow row, int scroll_after) {
   std::lock_guard lock(mu_);
+  ++revision_;
   rows_.push_back(std::move(row));
   if (static_cast<int>(rows_.size()) > scroll_after) scrolled_ += kScrollStepPixels;
 }
@@ -67,21 +75,25 @@ void ResultList::AddDetectionRow(const DetectionRecord& row, int scroll_after) {
 
 void ResultList::SetColumn(int i, int c, std::string value) {
   std::lock_guard lock(mu_);
+  ++revision_;
   if (i >= 0 && static_cast<size_t>(i) < rows_.size()) rows_[i].SetColumn(c, std::move(value));
 }
 
 void ResultList::SetIcon(int i, int icon) {
   std::lock_guard lock(mu_);
+  ++revision_;
   if (i >= 0 && static_cast<size_t>(i) < rows_.size()) rows_[i].icon = icon;
 }
 
 void ResultList::SetChecked(int i, bool checked) {
   std::lock_guard lock(mu_);
+  ++revision_;
   if (i >= 0 && static_cast<size_t>(i) < rows_.size()) rows_[i].checked = checked;
 }
 
 void ResultList::SetSelected(int i, bool selected) {
   std::lock_guard lock(mu_);
+  ++revision_;
   if (i < 0 || static_cast<size_t>(i) >= rows_.size()) return;
   if (selected && !layout_.multi_select) {
     for (ListRow& r : rows_) r.selected = false;
@@ -91,16 +103,19 @@ void ResultList::SetSelected(int i, bool selected) {
 
 void ResultList::RemoveRow(int i) {
   std::lock_guard lock(mu_);
+  ++revision_;
   if (i >= 0 && static_cast<size_t>(i) < rows_.size()) rows_.erase(rows_.begin() + i);
 }
 
 void ResultList::RemoveCheckedRows() {
   std::lock_guard lock(mu_);
+  ++revision_;
   std::erase_if(rows_, [](const ListRow& r) { return r.checked; });
 }
 
 void ResultList::Clear() {
   std::lock_guard lock(mu_);
+  ++revision_;
   rows_.clear();
 }
 
@@ -111,6 +126,7 @@ int ResultList::scrolled_pixels() const {
 
 void ResultList::ClickColumn(int c) {
   std::lock_guard lock(mu_);
+  ++revision_;
   const bool ascending = !(sort_column_ == c && sort_order_ == SortOrder::kAscending);
   sort_column_ = c;
   sort_order_ = ascending ? SortOrder::kAscending : SortOrder::kDescending;

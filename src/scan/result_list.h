@@ -4,6 +4,7 @@
 // takes the list's lock, so rows may be added from a scanning thread while a window reads.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -60,7 +61,11 @@ class ResultList : public ResultSink {
   // Rows are 0-based here.
   int RowCount() const;
   ListRow Row(int i) const;  // an empty row when out of range
-  std::vector<ListRow> Rows() const;
+  // All rows; with revision, the revision they belong to.
+  std::vector<ListRow> Rows(uint64_t* revision = nullptr) const;
+  // Changes with every change of the layout, the rows or their order (a window redraws
+  // the list when it differs from the one it drew).
+  uint64_t revision() const;
   void AddRow(ListRow row, int scroll_after);
   // A detection row in the list's columns (name, path, size, status).
   void AddDetectionRow(const DetectionRecord& row, int scroll_after) override;
@@ -89,6 +94,7 @@ class ResultList : public ResultSink {
   bool laid_out_ = false;
   std::vector<ListRow> rows_;
   int scrolled_ = 0;
+  uint64_t revision_ = 0;
   int sort_column_ = 0;
   SortOrder sort_order_ = SortOrder::kNone;
 };

@@ -1,0 +1,45 @@
+#include "platform/linux/app_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace zefo {
+namespace fs = std::filesystem;
+
+std::string UserAppFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') return std::string(data) + "/zefo";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/share/zefo";
+}
+
+std::string ResolveAppFolder(const std::string& exe_folder, const std::string& shipped_folder) {
+  if (access(exe_folder.c_str(), W_OK) == 0) return exe_folder;
+  const std::string user = UserAppFolder();
+  SeedAppFolder(user, shipped_folder);
+  return user;
+}
+
+void SeedAppFolder(const std::string& user, const std::string& shipped_folder) {
+  std::error_code ec;
+  fs::create_directories(user + "/Quarantine", ec);
+  for (const char* relative : kShippedFiles) {
+    const fs::path from = fs::path(shipped_folder) / relative, to = fs::path(user) / relative;
+    if (!fs::is_regular_file(from, ec)) continue;
+    const bool missing = !fs::exists(to, ec);
+    const bool newer_database = !missing && std::string(relative) == "VirDb/db1.dbC" &&
+                                fs::last_write_time(from, ec) > fs::last_write_time(to, ec);
+    if (!missing && !newer_database) continue;
+    fs::create_directories(to.parent_path(), ec);
+    // Copied beside the target and renamed over it: a target is whole or absent.
+    const fs::path part = to.string() + ".part";
+    if (fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec)) fs::rename(part, to, ec);
+    if (ec) fs::remove(part, ec);
+  }
+}
+
+}  // namespace zefo

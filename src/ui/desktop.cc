@@ -1,0 +1,116 @@
+#include "ui/desktop.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+#include <ctime>
+
+#include "ui/authoring_window.h"
+#include "ui/gui_thread.h"
+
+namespace zefo::ui {
+namespace {
+
+CivilDate LocalDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+}  // namespace
+
+Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
+  processes_ = std::make_unique<LinuxProcesses>(options_.fs);
+  ProgramEnvironment env;
+  env.fs = options_.fs;
+  env.app_folder = options_.app_folder;
+  env.messages = &messages_;
+  env.sound = options_.sound ? options_.sound : &shell_;
+  env.shell = &shell_;
+  env.processes = processes_.get();
+  env.shell_integration = options_.shell_integration;
+  env.protection_ui = options_.protection_ui;
+  env.process_scan = options_.process_scan;
+  env.today = options_.today ? options_.today : LocalDate;
+  env.pick_scan_folder = options_.pick_scan_folder ? options_.pick_scan_folder : [this] { return PickFolder(""); };
+  env.pick_restore_folder =
+      options_.pick_restore_folder ? options_.pick_restore_folder : [this] { return PickFolder("Choose Path :"); };
+  env.open_url = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+  env.run_scan = [this](std::function<void()> scan) { worker_.Start(std::move(scan)); };
+  env.yield = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+  env.post = [this](std::function<void()> work) {
+    QMetaObject::invokeMethod(this, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+  };
+  env.on_end = [this] {
+    if (main_) main_->hide();
+    if (splash_) splash_->hide();
+    tm_.stop();
+    emit ended();
+  };
+  program_ = std::make_unique<Program>(env);
+
+  splash_ = std::make_unique<SplashWindow>();
+  main_ = std::make_unique<MainWindow>(*program_, options_.tools);
+  messages_.SetParent(main_.get());
+  connect(main_.get(), &MainWindow::exitRequested, this, &Desktop::ended);
+  connect(main_.get(), &MainWindow::authoringToolRequested, this, &Desktop::ShowAuthoringTool);
+  connect(&worker_, &ScanWorker::finished, this, [this] { main_->Refresh(); });
+  tm_.setInterval(500);
+  connect(&tm_, &QTimer::timeout, this, [this] {
+    program_->TickSplash();
+    SyncWindows();
+  });
+}
+
+Desktop::~Desktop() {
+  // A scan still running ends at its next entry; the windows go before the program.
+  if (worker_.busy()) program_->scanner().PressStop();
+  worker_.Join();
+}
+
+std::string Desktop::PickFolder(const char* title) {
+  return OnGuiThread<std::string>([this, title] {
+    const QString host = QFileDialog::getExistingDirectory(main_->isVisible() ? main_.get() : nullptr, title);
+    if (host.isEmpty()) return std::string();
+    return options_.fs->ToMachinePath(host.toStdString());
+  });
+}
+
+bool Desktop::Start(const std::string& arguments) {
+  program_->Main(arguments);
+  if (program_->ended()) return false;
+  if (program_->splash().tm) tm_.start();
+  SyncWindows();
+  return true;
+}
+
+void Desktop::SyncWindows() {
+  splash_->Draw(program_->splash());
+  const MainWindowView& v = program_->window().view();
+  if (v.shown && !main_->isVisible()) {
+    main_->show();
+    main_->raise();
+    main_->activateWindow();
+  }
+  if (program_->mode() == StartMode::kBackground && !background_done_ && program_->main_loaded() &&
+      !program_->splash().loaded) {
+    // The background start leaves only the tray and the notice. Until the tray is part of
+    // the program, the main window shows minimised so that the user can reach it.
+    background_done_ = true;
+    main_->showMinimized();
+  }
+  main_->Refresh();
+}
+
+void Desktop::ShowAuthoringTool() {
+  if (!authoring_) {
+    authoring_ = std::make_unique<AuthoringTool>(&program_->files());
+    authoring_window_ = new AuthoringWindow(authoring_.get(), options_.fs, main_.get());
+  }
+  authoring_window_->show();
+  authoring_window_->raise();
+}
+
+}  // namespace zefo::ui

@@ -1,0 +1,77 @@
+// The desktop program put together: the Program over the machine, its windows (splash,
+// main window, authoring tool), the message boxes, the scan worker and the timers. main()
+// makes one; the window tests, the screenshots and the benchmark make theirs over throw-away
+// machines.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+#include "app/authoring_tool.h"
+#include "app/program.h"
+#include "platform/linux/linux_processes.h"
+#include "platform/linux/linux_shell.h"
+#include "ui/main_window.h"
+#include "ui/qt_message_sink.h"
+#include "ui/scan_worker.h"
+#include "ui/splash_window.h"
+
+namespace zefo::ui {
+
+class AuthoringWindow;
+
+struct DesktopOptions {
+  FileSystem* fs = nullptr;
+  std::string app_folder;                  // machine path
+  std::function<CivilDate()> today;        // default: the local date
+  std::function<std::string()> pick_scan_folder;     // default: a folder dialog
+  std::function<std::string()> pick_restore_folder;  // default: a folder dialog
+  ToolPageFactories tools;
+  ProcessScan* process_scan = nullptr;
+  ShellIntegration* shell_integration = nullptr;
+  ProtectionUi* protection_ui = nullptr;
+  Sound* sound = nullptr;  // default: the desktop's player
+};
+
+class Desktop : public QObject {
+  Q_OBJECT
+ public:
+  explicit Desktop(DesktopOptions options);
+  ~Desktop() override;
+
+  // Starts from the argument text; false when start-up ended the program.
+  bool Start(const std::string& arguments);
+
+  Program& program() { return *program_; }
+  MainWindow& main_window() { return *main_; }
+  SplashWindow& splash() { return *splash_; }
+  QtMessageSink& messages() { return messages_; }
+  ScanWorker& worker() { return worker_; }
+  void ShowAuthoringTool();
+  AuthoringWindow* authoring_window() { return authoring_window_; }
+
+ signals:
+  // The program ended: the event loop may quit.
+  void ended();
+
+ private:
+  // Shows and hides the windows as the models say.
+  void SyncWindows();
+  std::string PickFolder(const char* title);
+
+  DesktopOptions options_;
+  QtMessageSink messages_;
+  LinuxShell shell_;
+  std::unique_ptr<LinuxProcesses> processes_;
+  ScanWorker worker_;
+  std::unique_ptr<Program> program_;
+  std::unique_ptr<SplashWindow> splash_;
+  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<AuthoringTool> authoring_;
+  AuthoringWindow* authoring_window_ = nullptr;
+  QTimer tm_;  // the splash timer of the background start
+  bool background_done_ = false;
+};
+
+}  // namespace zefo::ui

@@ -1,0 +1,87 @@
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/pages.h"
+#include "ui/widgets.h"
+
+namespace zefo::ui {
+namespace {
+
+constexpr const char* kCaptions[6] = {"+ Real - Time Protection", "+ Auto Scan FlashDisk", "+ Scanning Path",
+                                      "+ Use Heuristic",          "+ Program Version",     "+ Database Version"};
+
+}  // namespace
+
+HomePageWidget::HomePageWidget(Program& program, QWidget* parent) : PageWidget(parent), program_(program) {
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(8, 4, 8, 4);
+
+  auto* status = new QFrame(this);
+  status->setObjectName("panel");
+  auto* top = new QGridLayout(status);
+  top->setContentsMargins(16, 12, 16, 12);
+  shield_ = new PictureLabel("shield_ok", 84, status);
+  lbSec_ = new QLabel(status);
+  lbSec_->setProperty("zefoBaseStyle", "font-size: 22pt; font-weight: bold;");
+  auto* sub = new QLabel("Real-time protection watches the folders you open.", status);
+  sub->setObjectName("caption");
+  turn_on_ = new QPushButton("Turn On", status);
+  update_ = new QPushButton("Update", status);
+  update_->setIcon(QIcon(":/zefo/update.svg"));
+  turn_on_->setCursor(Qt::PointingHandCursor);
+  update_->setCursor(Qt::PointingHandCursor);
+  top->addWidget(shield_, 0, 0, 3, 1);
+  top->addWidget(lbSec_, 0, 1, 1, 3);
+  top->addWidget(sub, 1, 1, 1, 3);
+  top->addWidget(turn_on_, 2, 1);
+  top->addWidget(update_, 2, 2);
+  top->setColumnStretch(3, 1);
+  top->setHorizontalSpacing(14);
+  page->addWidget(status);
+
+  auto* items = new QFrame(this);
+  items->setObjectName("panel");
+  auto* grid = new QGridLayout(items);
+  grid->setContentsMargins(16, 10, 16, 10);
+  grid->setVerticalSpacing(9);
+  for (int i = 0; i < 6; ++i) {
+    icons_[i] = new PictureLabel("status_on", 16, items);
+    auto* caption = new QLabel(kCaptions[i], items);
+    caption->setObjectName("caption");
+    values_[i] = new QLabel(items);
+    values_[i]->setProperty("zefoBaseStyle", "font-weight: bold;");
+    values_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(icons_[i], i, 0);
+    grid->addWidget(caption, i, 1);
+    grid->addWidget(values_[i], i, 2);
+  }
+  grid->setColumnMinimumWidth(1, 170);
+  grid->setColumnStretch(2, 1);
+  page->addWidget(items, 1);
+
+  connect(turn_on_, &QPushButton::clicked, this, [this] {
+    program_.settings().SwitchProtectionOn();
+    Refresh();
+  });
+  connect(update_, &QPushButton::clicked, this, [this] { program_.ClickWebLink(WebLink::kDownload); });
+  Refresh();
+}
+
+void HomePageWidget::Refresh() {
+  const HomeView h = program_.settings().home();
+  shield_->SetPicture(h.picSec ? "shield_ok" : "shield_bad");
+  Draw(lbSec_, h.lbSec);
+  turn_on_->setVisible(h.jcbutton9);
+  update_->setVisible(h.cmdUpdate);
+  const ScannerView scan = program_.scanner().view();
+  const Label values[6] = {h.label15, h.label19, scan.label20, h.label6, h.label11, h.lbl};
+  const bool on[6] = {h.picSec1, h.picSec2, true, h.picSec4, true, h.picwang};
+  for (int i = 0; i < 6; ++i) {
+    Draw(values_[i], values[i]);
+    icons_[i]->SetPicture(i == 5 && h.picture4 ? "update" : on[i] ? "status_on" : "status_off");
+  }
+}
+
+}  // namespace zefo::ui

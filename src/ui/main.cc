@@ -1,0 +1,62 @@
+// zefo: the desktop program. Takes only the system's switches: "/S path|path|" (scan from the
+// file manager's menu), "/U" (open the main window), nothing (start in the background).
+#include <QApplication>
+#include <climits>
+#include <iostream>
+#include <unistd.h>
+
+#include "core/command_line.h"
+#include "platform/linux/app_folder.h"
+#include "platform/linux/linux_file_system.h"
+#include "platform/linux/prefix.h"
+#include "ui/desktop.h"
+#include "ui/theme.h"
+
+namespace {
+
+std::string ExecutableFolder() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return ".";
+  const std::string path(buf, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zefo;
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("ZEFO Antivirus Plus");
+  QApplication::setDesktopFileName("zefo");
+  QApplication::setWindowIcon(ui::Picture("logo"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  app.setStyleSheet(ui::StyleSheet());
+
+  std::unique_ptr<LinuxFileSystem> fs;
+  const Status opened = LinuxFileSystem::Open(ChoosePrefixFolder(""), &fs);
+  if (!opened.ok()) {
+    std::cerr << "zefo: " << opened.message() << std::endl;
+    return 2;
+  }
+  const std::string exe = ExecutableFolder();
+  const std::string host_app_folder = ResolveAppFolder(exe, exe + "/../share/zefo");
+  ui::DesktopOptions options;
+  options.fs = fs.get();
+  options.app_folder = fs->ToMachinePath(host_app_folder);
+  if (options.app_folder.empty()) {
+    std::cerr << "zefo: the program's folder " << host_app_folder << " is not on the machine" << std::endl;
+    return 2;
+  }
+  // Qt may have taken its own options (-style, ...) out of argv already.
+  const QStringList qt_args = QCoreApplication::arguments();
+  std::vector<std::string> args;
+  for (qsizetype i = 1; i < qt_args.size(); ++i) args.push_back(qt_args[i].toStdString());
+  const std::string arguments =
+      ArgumentText(args, [&fs](const std::string& host) { return fs->ToMachinePath(host); });
+
+  ui::Desktop desktop(options);
+  QObject::connect(&desktop, &ui::Desktop::ended, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
+  if (!desktop.Start(arguments)) return 1;
+  return app.exec();
+}

@@ -1,0 +1,211 @@
+#include "ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QWindow>
+
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+namespace zefo::ui {
+namespace {
+
+constexpr int kWidthTwips = 10695, kHeightTwips = 7455;
+constexpr QRect kContent(140, 86, 566, 400);
+
+struct MenuEntry {
+  const char* picture;
+  const char* caption;
+  Page page;
+};
+constexpr MenuEntry kMenu[kMenuButtonCount] = {
+    {"menu_home", "Home", Page::kHome},     {"menu_scanner", "Scanner", Page::kScanner},
+    {"menu_setting", "Setting", Page::kSetting}, {"menu_tool", "Tools", Page::kTools},
+    {"menu_about", "About", Page::kAbout},
+};
+
+QLabel* HeaderText(const QString& text, const QString& style, QWidget* parent, const QPoint& at) {
+  auto* l = new QLabel(text, parent);
+  l->setStyleSheet(style);
+  l->adjustSize();
+  l->move(at);
+  return l;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Program& program, const ToolPageFactories& tools, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), program_(program) {
+  setObjectName("frMain");
+  setWindowTitle(kProgramCaption);
+  setWindowIcon(Picture("logo"));
+  setFixedSize(Px(kWidthTwips), Px(kHeightTwips));
+  setMouseTracking(true);
+
+  // Header.
+  auto* icon = new PictureLabel("logo", 52, this);
+  icon->move(14, 12);
+  icon->setCursor(Qt::PointingHandCursor);
+  icon->setToolTip("Click Me Go to ZEFO Website official !!!");
+  icon->on_click = [this] { program_.ClickWebLink(WebLink::kSite); };
+  icon->on_press = [this](QMouseEvent* e) { StartDrag(e); };
+  QLabel* name = HeaderText("ZEFO Antivirus Plus", "font-size: 19pt; font-weight: bold; color: #ffffff;", this, {76, 10});
+  QLabel* year = HeaderText("2015", "font-size: 8pt; color: #bbdefb;", this, {name->x() + name->width() + 6, 16});
+  QLabel* tagline = HeaderText("Security for Windows", "font-size: 9pt; color: #e3f2fd;", this, {78, 46});
+  HeaderText("Version 2.3", "font-size: 8pt; color: #90caf9;", this, {230, 48});
+  for (QLabel* l : {name, year, tagline}) {
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);  // presses reach the window: a drag surface
+  }
+  auto* facebook = new LinkLabel("like ZEFO At Facebook", this);
+  facebook->setObjectName("link");
+  facebook->setToolTip("Like Me in Facebook Now !!!");
+  facebook->setCursor(Qt::PointingHandCursor);
+  facebook->adjustSize();
+  facebook->move(width() - facebook->width() - 18, 54);
+  facebook->on_click = [this] { program_.ClickWebLink(WebLink::kSocial); };
+  label34_ = new LinkLabel("About ZEFO", this);
+  label9_ = new LinkLabel("Quarantine", this);
+  int x = width() - 90;
+  for (LinkLabel* l : {label34_, label9_}) {
+    l->setObjectName("link");
+    l->setCursor(Qt::PointingHandCursor);
+    l->setStyleSheet("font-weight: bold;");
+    l->adjustSize();
+    l->move(x - l->width(), 14);
+    x = l->x() - 16;
+  }
+  label9_->on_click = [this] { OpenPage(Page::kQuarantine); };
+  label34_->on_click = [this] { OpenPage(Page::kAbout); };
+  label9_->on_hover = [this] { program_.window().HoverHeaderLink(true); Refresh(); };
+  label34_->on_hover = [this] { program_.window().HoverHeaderLink(false); Refresh(); };
+  min_ = new PictureLabel("minimise", 24, this);
+  close_ = new PictureLabel("close", 24, this);
+  min_->move(width() - 66, 8);
+  close_->move(width() - 36, 8);
+  min_->setToolTip("Minimize");
+  min_->setCursor(Qt::PointingHandCursor);
+  close_->setCursor(Qt::PointingHandCursor);
+  min_->on_hover = [this] { program_.window().HoverMinimiseNormal(); Refresh(); };
+  close_->on_hover = [this] { program_.window().HoverCloseNormal(); Refresh(); };
+  min_->on_click = [this] {
+    program_.Minimise();
+    showMinimized();
+  };
+  close_->on_click = [this] { close(); };
+
+  // Left menu.
+  for (int i = 0; i < kMenuButtonCount; ++i) {
+    menu_[i] = new MenuPictureButton(kMenu[i].picture, kMenu[i].caption, this);
+    menu_[i]->setObjectName(kMenu[i].caption);
+    menu_[i]->setGeometry(4, 96 + i * 50, 124, 44);
+    menu_[i]->on_hover = [this, i] {
+      program_.window().HoverMenuButton(static_cast<zefo::MenuButton>(i));
+      Refresh();
+    };
+    const Page target = kMenu[i].page;
+    connect(menu_[i], &QAbstractButton::clicked, this, [this, target] { OpenPage(target); });
+  }
+
+  // Pages, in the order of Page.
+  stack_ = new QStackedWidget(this);
+  stack_->setGeometry(kContent);
+  pages_ = {new HomePageWidget(program_, stack_),       new ScannerPageWidget(program_, stack_),
+            new SettingPageWidget(program_, stack_),    new ToolsPageWidget(program_, tools, stack_),
+            new QuarantinePageWidget(program_, stack_), new AboutPageWidget(program_, stack_)};
+  for (PageWidget* p : pages_) stack_->addWidget(p);
+
+  connect(&refresh_, &QTimer::timeout, this, &MainWindow::Refresh);
+  refresh_.start(100);
+  connect(&tm_buff_, &QTimer::timeout, this, [this] { program_.scanner().TickBuff(); });
+  connect(&tm_speed_, &QTimer::timeout, this, [this] { program_.scanner().TickSpeed(); });
+  tm_buff_.start(1000);
+  tm_speed_.start(1000);
+
+  auto* tool = new QShortcut(QKeySequence("Ctrl+Shift+F12"), this);
+  connect(tool, &QShortcut::activated, this, &MainWindow::authoringToolRequested);
+  Refresh();
+}
+
+void MainWindow::OpenPage(Page p) {
+  program_.OpenPage(p);
+  Refresh();
+}
+
+void MainWindow::Refresh() {
+  const MainWindowView& v = program_.window().view();
+  for (int i = 0; i < kMenuButtonCount; ++i) {
+    // The highlighted twin shows where the normal picture is hidden, and for the open page.
+    menu_[i]->SetHighlighted(!v.normal_shown[i] || kMenu[i].page == v.page);
+  }
+  min_->SetPicture("minimise");
+  close_->SetPicture("close");
+  min_->setStyleSheet(v.picture1 ? "" : "background: rgba(255,255,255,0.18); border-radius: 4px;");
+  close_->setStyleSheet(v.picture2 ? "" : "background: #c62828; border-radius: 4px;");
+  label9_->SetUnderlined(v.label9_underlined);
+  label34_->SetUnderlined(v.label34_underlined);
+  const int index = static_cast<int>(v.page);
+  if (stack_->currentIndex() != index) stack_->setCurrentIndex(index);
+  pages_[index]->Refresh();
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QSvgRenderer background(QString(":/zefo/background.svg"));
+  background.render(&p, QRectF(rect()));
+}
+
+void MainWindow::StartDrag(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  if (windowHandle() && windowHandle()->startSystemMove()) return;
+  // Without a window manager that moves windows: follow the mouse ourselves.
+  dragging_ = true;
+  drag_offset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* e) { StartDrag(e); }
+
+void MainWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (dragging_) {
+    move(e->globalPosition().toPoint() - drag_offset_);
+    return;
+  }
+  const MainWindowView& v = program_.window().view();
+  const bool all_normal = std::all_of(v.normal_shown.begin(), v.normal_shown.end(), [](bool b) { return b; });
+  if (!all_normal || !v.picture1 || !v.picture2 || v.label9_underlined || v.label34_underlined) {
+    program_.window().HoverBackground();
+    Refresh();
+  }
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  switch (program_.RequestClose()) {
+    case CloseOutcome::kStayOpen:
+      e->ignore();
+      break;
+    case CloseOutcome::kHide:
+      e->ignore();
+      showMinimized();
+      hide();
+      break;
+    case CloseOutcome::kExit:
+      e->accept();
+      emit exitRequested();
+      break;
+  }
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+    program_.ActivateMainWindow();
+    Refresh();
+  }
+  QWidget::changeEvent(e);
+}
+
+}  // namespace zefo::ui

@@ -1,0 +1,67 @@
+// What several pages share: the list menus and the sub-page navigation bar.
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "scan/list_menus.h"
+#include "ui/pages.h"
+#include "ui/theme.h"
+
+namespace zefo::ui {
+namespace {
+
+void AddItems(QMenu* menu, const std::vector<MenuItem>& items, const std::function<void(const std::string&)>& on_item) {
+  for (const MenuItem& item : items) {
+    if (item.separator()) {
+      menu->addSeparator();
+    } else if (!item.items.empty()) {
+      AddItems(menu->addMenu(QString::fromStdString(item.caption)), item.items, on_item);
+    } else {
+      const std::string name = item.name;
+      menu->addAction(QString::fromStdString(item.caption), [on_item, name] { on_item(name); });
+    }
+  }
+}
+
+}  // namespace
+
+void PopupListMenu(ListId list, const QPoint& global_pos, const std::function<void(const std::string&)>& on_item,
+                   QWidget* parent) {
+  const MenuItem* menu = ListMenuOf(list);
+  if (!menu) return;
+  QMenu popup(parent);
+  popup.setObjectName(QString::fromStdString(menu->name));
+  AddItems(&popup, menu->items, on_item);
+  popup.exec(global_pos);
+}
+
+NavigationBar MakeNavigationBar(QWidget* parent) {
+  NavigationBar nav;
+  nav.bar = new QWidget(parent);
+  auto* row = new QHBoxLayout(nav.bar);
+  row->setContentsMargins(0, 0, 0, 0);
+  nav.back = new QPushButton(Picture("arrow_left"), "", nav.bar);
+  nav.forward = new QPushButton(Picture("arrow_right"), "", nav.bar);
+  for (QPushButton* b : {nav.back, nav.forward}) {
+    b->setObjectName("nav");
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(30, 28);
+    b->setCursor(Qt::PointingHandCursor);
+  }
+  nav.title = new QLabel(nav.bar);
+  nav.title->setObjectName("title");
+  nav.title->setAlignment(Qt::AlignCenter);
+  row->addWidget(nav.back);
+  row->addWidget(nav.title, 1);
+  row->addWidget(nav.forward);
+  return nav;
+}
+
+void DrawNavigation(NavigationBar& nav, const Label& title, const Button& back, const Button& forward) {
+  nav.title->setText(QString::fromStdString(title.text));
+  nav.back->setEnabled(back.enabled);
+  nav.forward->setEnabled(forward.enabled);
+}
+
+}  // namespace zefo::ui

@@ -1,0 +1,126 @@
+// The six pages of the main window. Each draws its models in Refresh() (called by the main
+// window's display timer and after every click) and turns clicks into Program calls.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "app/program.h"
+#include "scan/list_layouts.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace zefo::ui {
+
+class PictureLabel;
+class ResultListView;
+
+class PageWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+  virtual void Refresh() = 0;
+};
+
+// Pops up the menu of a list (its control names reach on_item) at a global position.
+void PopupListMenu(ListId list, const QPoint& global_pos, const std::function<void(const std::string&)>& on_item,
+                   QWidget* parent);
+
+// A sub-page navigation bar: back arrow, title, forward arrow.
+struct NavigationBar {
+  QWidget* bar = nullptr;
+  QPushButton* back = nullptr;
+  QLabel* title = nullptr;
+  QPushButton* forward = nullptr;
+};
+NavigationBar MakeNavigationBar(QWidget* parent);
+void DrawNavigation(NavigationBar& nav, const Label& title, const Button& back, const Button& forward);
+
+class HomePageWidget : public PageWidget {
+ public:
+  explicit HomePageWidget(Program& program, QWidget* parent = nullptr);
+  void Refresh() override;
+
+ private:
+  Program& program_;
+  PictureLabel* shield_;
+  QLabel* lbSec_;
+  QPushButton* turn_on_;
+  QPushButton* update_;
+  std::array<PictureLabel*, 6> icons_{};
+  std::array<QLabel*, 6> values_{};
+};
+
+class ScannerPageWidget : public PageWidget {
+ public:
+  explicit ScannerPageWidget(Program& program, QWidget* parent = nullptr);
+  void Refresh() override;
+
+ private:
+  Program& program_;
+  NavigationBar nav_;
+  QStackedWidget* stack_;
+  std::array<QPushButton*, 4> scan_{};
+  QLabel *lblFile_, *lRem_, *lScanned_, *lIgnored_, *lInFile_, *lSpeed_, *lTime_, *label4_, *label3_;
+  QProgressBar* pScan_;
+  QPushButton *stop_, *pause_, *skip_;
+  ResultListView* lvMal_;
+  QPushButton *delete_checked_, *quarantine_checked_;
+};
+
+class SettingPageWidget : public PageWidget {
+ public:
+  explicit SettingPageWidget(Program& program, QWidget* parent = nullptr);
+  void Refresh() override;
+
+ private:
+  Program& program_;
+  std::array<QCheckBox*, kOptionCount + 1> ck_{};
+};
+
+// The Tools page's four sub-pages come from factories; the tool parts plug theirs in.
+using ToolPageFactory = std::function<QWidget*(Program& program, QWidget* parent)>;
+struct ToolPageFactories {
+  std::array<ToolPageFactory, kToolPageCount> pages;
+};
+
+class ToolsPageWidget : public PageWidget {
+ public:
+  ToolsPageWidget(Program& program, const ToolPageFactories& factories, QWidget* parent = nullptr);
+  void Refresh() override;
+
+ private:
+  Program& program_;
+  NavigationBar nav_;
+  QStackedWidget* stack_;
+  std::vector<ResultListView*> lists_;
+};
+
+class QuarantinePageWidget : public PageWidget {
+ public:
+  explicit QuarantinePageWidget(Program& program, QWidget* parent = nullptr);
+  void Refresh() override;
+
+ private:
+  Program& program_;
+  ResultListView* lvQuar_;
+};
+
+class AboutPageWidget : public PageWidget {
+ public:
+  explicit AboutPageWidget(Program& program, QWidget* parent = nullptr);
+  void Refresh() override;
+
+ private:
+  Program& program_;
+  NavigationBar nav_;
+  QStackedWidget* stack_;
+  QLabel *lDB_, *lDate_;
+  ResultListView* lvVirLst_;
+};
+
+}  // namespace zefo::ui

@@ -1,0 +1,170 @@
+#include "ui/result_list_view.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+
+#include "ui/theme.h"
+
+namespace zefo::ui {
+
+ResultListModel::ResultListModel(ResultList* list, QObject* parent) : QAbstractTableModel(parent), list_(list) {}
+
+bool ResultListModel::Sync() {
+  if (list_->revision() == revision_) return false;
+  uint64_t revision;
+  std::vector<ListRow> rows = list_->Rows(&revision);
+  const ListLayout layout = list_->layout();
+  if (rows.size() != rows_.size() || layout.columns != layout_.columns) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    layout_ = layout;
+    endResetModel();
+  } else {
+    rows_ = std::move(rows);
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  }
+  revision_ = revision;
+  return true;
+}
+
+int ResultListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ResultListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(layout_.columns.size());
+}
+
+QVariant ResultListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const ListRow& row = rows_[index.row()];
+  const int c = index.column();
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return QString::fromStdString(row.Column(c + 1));
+    case Qt::DecorationRole:
+      if (c == 0 && row.icon >= 0 && static_cast<size_t>(row.icon) < layout_.images.size()) {
+        return Picture(QString::fromStdString(layout_.images[row.icon]));
+      }
+      return {};
+    case Qt::CheckStateRole:
+      if (c == 0 && layout_.check_boxes) return row.checked ? Qt::Checked : Qt::Unchecked;
+      return {};
+    case Qt::TextAlignmentRole:
+      switch (layout_.columns[c].alignment) {
+        case Alignment::kLeft: return int(Qt::AlignLeft | Qt::AlignVCenter);
+        case Alignment::kRight: return int(Qt::AlignRight | Qt::AlignVCenter);
+        case Alignment::kCenter: return int(Qt::AlignHCenter | Qt::AlignVCenter);
+      }
+      return {};
+  }
+  return {};
+}
+
+bool ResultListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || index.column() != 0 || !layout_.check_boxes) return false;
+  const bool checked = value.toInt() == Qt::Checked;
+  list_->SetChecked(index.row(), checked);
+  rows_[index.row()].checked = checked;
+  emit dataChanged(index, index);
+  return true;
+}
+
+QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  if (role == Qt::DisplayRole) return QString::fromStdString(layout_.columns[section].title);
+  if (role == Qt::TextAlignmentRole) return int(Qt::AlignHCenter | Qt::AlignVCenter);
+  return {};
+}
+
+Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (index.column() == 0 && layout_.check_boxes) f |= Qt::ItemIsUserCheckable;
+  return f;
+}
+
+ResultListView::ResultListView(ResultList* list, QWidget* parent)
+    : QTableView(parent), model_(new ResultListModel(list, this)) {
+  setModel(model_);
+  verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(20);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setStretchLastSection(false);
+  setWordWrap(false);
+  setIconSize(QSize(16, 16));
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { emit menuRequested(viewport()->mapToGlobal(pos)); });
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+    this->list()->ClickColumn(section + 1);
+    Refresh();
+  });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionToModel(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionToModel(); },
+            Qt::UniqueConnection);
+  });
+  Refresh();
+}
+
+void ResultListView::ApplyLayout() {
+  const ListLayout layout = list()->layout();
+  if (!list()->laid_out() || layout.columns.empty()) return;
+  setShowGrid(layout.grid_lines);
+  setSelectionBehavior(layout.full_row_select ? SelectRows : SelectItems);
+  setSelectionMode(layout.multi_select ? ExtendedSelection : SingleSelection);
+  for (size_t c = 0; c < layout.columns.size(); ++c) {
+    setColumnWidth(static_cast<int>(c), TwipsToPixels(layout.columns[c].width_twips));
+  }
+  laid_out_ = true;
+}
+
+void ResultListView::Refresh() {
+  syncing_ = true;
+  const bool changed = model_->Sync();
+  if (!laid_out_) ApplyLayout();
+  if (changed) {
+    SelectionFromModel();
+    // The sort arrow of the column last sorted.
+    const int columns = model_->columnCount();
+    horizontalHeader()->setSortIndicatorShown(false);
+    for (int c = 0; c < columns; ++c) {
+      const SortOrder o = list()->OrderOf(c + 1);
+      if (o != SortOrder::kNone) {
+        horizontalHeader()->setSortIndicatorShown(true);
+        horizontalHeader()->setSortIndicator(c, o == SortOrder::kAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+      }
+    }
+    const int scrolled = list()->scrolled_pixels();
+    if (scrolled != scrolled_) {
+      scrolled_ = scrolled;
+      scrollToBottom();  // the newest rows stay in view
+    }
+  }
+  syncing_ = false;
+}
+
+void ResultListView::SelectionFromModel() {
+  QItemSelection selection;
+  const auto& rows = model_->rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].selected) {
+      selection.select(model_->index(static_cast<int>(i), 0),
+                       model_->index(static_cast<int>(i), model_->columnCount() - 1));
+    }
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void ResultListView::SelectionToModel() {
+  if (syncing_) return;
+  const int n = model_->rowCount();
+  for (int i = 0; i < n; ++i) {
+    const bool selected = selectionModel()->isRowSelected(i, QModelIndex());
+    if (selected != model_->rows()[i].selected) list()->SetSelected(i, selected);
+  }
+}
+
+}  // namespace zefo::ui

@@ -1,0 +1,196 @@
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "ui/pages.h"
+#include "ui/result_list_view.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+namespace zefo::ui {
+namespace {
+
+struct ScanKind {
+  const char* picture;
+  const char* description;
+};
+constexpr ScanKind kKinds[4] = {
+    {"scan_full", "Every fixed, removable and optical drive"},
+    {"scan_quick", "Program Files, Windows and your Documents"},
+    {"scan_custom", "A folder you choose"},
+    {"scan_process", "Analysis your Apps is process in the your PC"},
+};
+
+QLabel* Caption(const char* text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName("caption");
+  return l;
+}
+
+QLabel* Value(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setProperty("zefoBaseStyle", "font-weight: bold;");
+  return l;
+}
+
+}  // namespace
+
+ScannerPageWidget::ScannerPageWidget(Program& program, QWidget* parent) : PageWidget(parent), program_(program) {
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(8, 0, 8, 4);
+  nav_ = MakeNavigationBar(this);
+  page->addWidget(nav_.bar);
+  stack_ = new QStackedWidget(this);
+  page->addWidget(stack_, 1);
+
+  // Scan Area: the four scan buttons.
+  auto* area = new QWidget(stack_);
+  auto* grid = new QGridLayout(area);
+  grid->setContentsMargins(4, 8, 4, 8);
+  grid->setSpacing(12);
+  const ScannerView v = program_.scanner().view();
+  for (int i = 0; i < 4; ++i) {
+    scan_[i] = new QPushButton(area);
+    scan_[i]->setObjectName("scanKind");
+    scan_[i]->setIcon(Picture(kKinds[i].picture));
+    scan_[i]->setIconSize(QSize(40, 40));
+    scan_[i]->setText(QString::fromStdString(v.scan[i].caption) + "\n" + kKinds[i].description);
+    scan_[i]->setMinimumHeight(92);
+    scan_[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    scan_[i]->setCursor(Qt::PointingHandCursor);
+    grid->addWidget(scan_[i], i / 2, i % 2);
+    connect(scan_[i], &QPushButton::clicked, this, [this, i] {
+      program_.ClickScan(i);
+      program_.scanner().ClickForward();  // the report comes into view while the scan runs
+      Refresh();
+    });
+  }
+  stack_->addWidget(area);
+
+  // Current Report: counters, bar, report lines and the job's buttons.
+  auto* report = new QWidget(stack_);
+  auto* rl = new QVBoxLayout(report);
+  rl->setContentsMargins(4, 4, 4, 4);
+  auto* panel = new QFrame(report);
+  panel->setObjectName("panel");
+  auto* form = new QGridLayout(panel);
+  form->setContentsMargins(14, 10, 14, 10);
+  form->setVerticalSpacing(6);
+  form->addWidget(Caption("Processed File         :", panel), 0, 0, Qt::AlignTop);
+  lblFile_ = Value(panel);
+  lblFile_->setWordWrap(true);
+  lblFile_->setMinimumHeight(34);
+  lblFile_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblFile_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  form->addWidget(lblFile_, 0, 1, 1, 3);
+  const char* captions[6] = {"File[s] Remaining", "File[s] Scanned", "File[s] Ignored", "Detected", "Speed", "Time"};
+  QLabel** values[6] = {&lRem_, &lScanned_, &lIgnored_, &lInFile_, &lSpeed_, &lTime_};
+  for (int i = 0; i < 6; ++i) {
+    *values[i] = Value(panel);
+    form->addWidget(Caption(captions[i], panel), 1 + i % 3, (i / 3) * 2);
+    form->addWidget(*values[i], 1 + i % 3, (i / 3) * 2 + 1);
+  }
+  form->setColumnStretch(1, 1);
+  form->setColumnStretch(3, 1);
+  rl->addWidget(panel);
+  pScan_ = new QProgressBar(report);
+  pScan_->setTextVisible(true);
+  rl->addWidget(pScan_);
+  label4_ = new QLabel(report);
+  label4_->setProperty("zefoBaseStyle", "font-size: 12pt;");
+  label3_ = new QLabel(report);
+  label3_->setProperty("zefoBaseStyle", "font-size: 16pt; font-weight: bold;");
+  rl->addWidget(label4_);
+  rl->addWidget(label3_);
+  rl->addStretch(1);
+  auto* buttons = new QHBoxLayout();
+  stop_ = new QPushButton(report);
+  pause_ = new QPushButton(report);
+  skip_ = new QPushButton(report);
+  buttons->addStretch(1);
+  for (QPushButton* b : {stop_, pause_, skip_}) {
+    b->setMinimumWidth(90);
+    buttons->addWidget(b);
+  }
+  rl->addLayout(buttons);
+  connect(stop_, &QPushButton::clicked, this, [this] {
+    program_.scanner().ClickStop();
+    Refresh();
+  });
+  connect(pause_, &QPushButton::clicked, this, [this] {
+    program_.scanner().ClickPause();
+    Refresh();
+  });
+  connect(skip_, &QPushButton::clicked, this, [this] {
+    program_.scanner().ClickSkip();
+    Refresh();
+  });
+  stack_->addWidget(report);
+
+  // Malware Detect: the detection list and its fix buttons.
+  auto* detect = new QWidget(stack_);
+  auto* dl = new QVBoxLayout(detect);
+  dl->setContentsMargins(0, 2, 0, 0);
+  lvMal_ = new ResultListView(&program_.lists().mal, detect);
+  lvMal_->setObjectName("lvMal");
+  dl->addWidget(lvMal_, 1);
+  auto* fix = new QHBoxLayout();
+  delete_checked_ = new QPushButton("Delete Cheked", detect);
+  quarantine_checked_ = new QPushButton("Quarantine Cheked", detect);
+  auto* hint = Caption("Right-click the list for more actions", detect);
+  fix->addWidget(hint);
+  fix->addStretch(1);
+  fix->addWidget(delete_checked_);
+  fix->addWidget(quarantine_checked_);
+  dl->addLayout(fix);
+  const auto command = [this](const std::string& control) {
+    program_.ClickDetectionCommand(control);
+    Refresh();
+  };
+  connect(delete_checked_, &QPushButton::clicked, this, [command] { command("jcbutton2"); });
+  connect(quarantine_checked_, &QPushButton::clicked, this, [command] { command("jcbutton3"); });
+  connect(lvMal_, &ResultListView::menuRequested, this,
+          [this, command](const QPoint& at) { PopupListMenu(ListId::kMal, at, command, this); });
+  stack_->addWidget(detect);
+
+  connect(nav_.back, &QPushButton::clicked, this, [this] {
+    program_.scanner().ClickBack();
+    Refresh();
+  });
+  connect(nav_.forward, &QPushButton::clicked, this, [this] {
+    program_.scanner().ClickForward();
+    Refresh();
+  });
+  Refresh();
+}
+
+void ScannerPageWidget::Refresh() {
+  const ScannerView v = program_.scanner().view();
+  DrawNavigation(nav_, v.lScan, v.cmdBack, v.cmdForward);
+  stack_->setCurrentIndex(static_cast<int>(v.sub_page));
+  for (int i = 0; i < 4; ++i) scan_[i]->setEnabled(v.scan[i].enabled);
+  Draw(lblFile_, v.lblFile);
+  Draw(lRem_, v.lRem);
+  Draw(lScanned_, v.lScanned);
+  Draw(lIgnored_, v.lIgnored);
+  Draw(lInFile_, v.lInFile);
+  Draw(lSpeed_, v.lSpeed);
+  Draw(lTime_, v.lTime);
+  Draw(label4_, v.label4);
+  Draw(label3_, v.label3);
+  const int maximum = static_cast<int>(std::min<int64_t>(v.pScan.maximum, INT32_MAX));
+  if (pScan_->maximum() != maximum) pScan_->setMaximum(maximum);
+  pScan_->setValue(static_cast<int>(std::min<int64_t>(v.pScan.value, maximum)));
+  pScan_->setFormat(QString::fromStdString(v.pScan.text));
+  const std::pair<QPushButton*, const Button*> buttons[] = {{stop_, &v.cmdStop}, {pause_, &v.cmdPause}, {skip_, &v.cmdSkip}};
+  for (const auto& [widget, model] : buttons) {
+    widget->setText(QString::fromStdString(model->caption));
+    widget->setEnabled(model->enabled);
+  }
+  lvMal_->Refresh();
+}
+
+}  // namespace zefo::ui

@@ -1,0 +1,171 @@
+// zefo-screenshots OUT_DIR SAMPLES_DIR DATABASE [SUFFIX]: renders every window, page, sub-page
+// and message of the program into OUT_DIR/<name><SUFFIX>.png over a throw-away machine that
+// holds copies of the harmless samples, so that the look can be reviewed. Exits 1 when a
+// picture comes out blank (one colour, or nearly).
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSet>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "app/settings_page.h"
+#include "ui/authoring_window.h"
+#include "ui/theme.h"
+#include "ui/ui_test_support.h"
+
+namespace zefo::ui {
+namespace {
+
+struct Shooter {
+  QString out, suffix;
+  int blank = 0, taken = 0;
+
+  // Saves the widget's picture; a picture with fewer than 8 colours counts as blank.
+  void Take(QWidget* w, const QString& name) {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    const QImage image = w->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < 8; y += 3) {
+      for (int x = 0; x < image.width() && colours.size() < 8; x += 3) colours.insert(image.pixel(x, y));
+    }
+    const QString file = out + "/" + name + suffix + ".png";
+    image.save(file);
+    ++taken;
+    if (colours.size() < 8) {
+      ++blank;
+      std::cerr << "blank: " << file.toStdString() << "\n";
+    }
+  }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+}  // namespace zefo::ui
+
+int main(int argc, char** argv) {
+  using namespace zefo;
+  using namespace zefo::ui;
+  QApplication app(argc, argv);
+  app.setStyleSheet(StyleSheet());
+  if (argc < 4) {
+    std::cerr << "usage: zefo-screenshots OUT_DIR SAMPLES_DIR DATABASE [SUFFIX]\n";
+    return 2;
+  }
+  Shooter shot{argv[1], argc > 4 ? argv[4] : ""};
+  QDir().mkpath(shot.out);
+
+  TestDesktop t(ReadFile(argv[3]));
+  // The samples, and enough plain files for a scan that takes a moment.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(argv[2])) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = std::filesystem::relative(e.path(), argv[2]).string();
+    t.machine().Put("scan/samples/" + rel, ReadFile(e.path().string()));
+  }
+  for (int i = 0; i < 3000; ++i) t.machine().Put("scan/docs/d" + std::to_string(i % 30) + "/note" + std::to_string(i) + ".txt", "notes");
+  Settings s;
+  s.Set(static_cast<int>(Option::kScanArchives), 1);
+  SaveSettings(t.files(), std::string(TestDesktop::kAppFolder) + "\\Setting.ini", s);
+
+  // The splash in its two looks, from a background start.
+  {
+    TestDesktop splash_machine(ReadFile(argv[3]));
+    Desktop& d = splash_machine.Make();
+    d.Start("");
+    shot.Take(&d.splash(), "splash");
+    d.program().TickSplash();
+    d.splash().Draw(d.program().splash());
+    shot.Take(&d.splash(), "splash-loading");
+  }
+
+  Desktop& d = t.Make("C:\\scan", {2026, 3, 13});
+  d.Start("/U");
+  MainWindow& w = d.main_window();
+  w.move(40, 40);
+  d.program().ActivateMainWindow();  // the update reminder of the 13th
+  w.Refresh();
+  shot.Take(&w, "home");
+
+  w.OpenPage(Page::kScanner);
+  shot.Take(&w, "scanner-scan-area");
+  d.program().ClickScan(2);
+  TestDesktop::RunUntil([&] { return d.program().scanner().job().scanned > 1200; });
+  d.program().scanner().ClickPause();
+  d.program().scanner().TickSpeed();
+  d.program().scanner().ClickForward();
+  w.Refresh();
+  shot.Take(&w, "scanner-report-running");
+  d.program().scanner().ClickPause();
+  t.WaitForScan();
+  w.Refresh();
+  shot.Take(&w, "scanner-report-finished");
+  d.program().scanner().ClickForward();
+  w.Refresh();
+  shot.Take(&w, "scanner-malware-detect");
+
+  // Quarantine the first three detections, then show the quarantine page.
+  for (int i = 0; i < 3 && i < d.program().lists().mal.RowCount(); ++i) d.program().lists().mal.SetChecked(i, true);
+  d.program().ClickDetectionCommand("jcbutton3");
+  w.Refresh();
+  shot.Take(&w, "scanner-malware-fixed");
+  w.OpenPage(Page::kQuarantine);
+  shot.Take(&w, "quarantine");
+
+  w.OpenPage(Page::kSetting);
+  shot.Take(&w, "setting");
+
+  w.OpenPage(Page::kTools);
+  const char* tools[] = {"tools-process-manager", "tools-disk-lock", "tools-set-attribute", "tools-registry-tweaker"};
+  for (int i = 0; i < kToolPageCount; ++i) {
+    if (i) d.program().window().ClickNextTool();
+    w.Refresh();
+    shot.Take(&w, tools[i]);
+  }
+
+  w.OpenPage(Page::kAbout);
+  const char* about[] = {"about-members", "about-credits", "about-information"};
+  for (int i = 0; i < kAboutPageCount; ++i) {
+    if (i) d.program().window().ClickForwardAbout();
+    w.Refresh();
+    shot.Take(&w, about[i]);
+  }
+
+  d.ShowAuthoringTool();
+  shot.Take(d.authoring_window(), "authoring-tool");
+
+  // Every message box of the program.
+  struct Box {
+    const char* name;
+    const char* text;
+    const char* title;
+    MessageIcon icon;
+    MessageButtons buttons;
+  } boxes[] = {
+      {"message-database-missing", "Sorry, Database Virus Not Found", "ZEFO Error !", MessageIcon::kError, MessageButtons::kOk},
+      {"message-component-missing", "Sorry, File Component Not Found", "ZEFO Error !", MessageIcon::kError, MessageButtons::kOk},
+      {"message-database-missing-loading", "Database Virus Not Found !", "ZEFO Error !", MessageIcon::kError, MessageButtons::kOk},
+      {"message-settings-missing", "\"Setting.ini\"wasn't found\r\nZEFO will use Default Setting", "ZEFO", MessageIcon::kWarning, MessageButtons::kOk},
+      {"message-invalid-path", "Can't Scan File or Folder !\r\nInvalid or Protected !", "Error !", MessageIcon::kError, MessageButtons::kOk},
+      {"message-stop-scan", "Scanning is in progress.\r\nDo you want to stop Scanning ?", "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
+      {"message-exit-scan", "Scanning is in progress.\r\nAre you sure want to exit ?", "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
+      {"message-done", "Done !", "Information !", MessageIcon::kInformation, MessageButtons::kOk},
+      {"message-restore", "This File may be a virus that will Infected your Computer\r\nAre you sure want to restore it ?", "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
+      {"message-update", " A Long Version Hope Delete And Download New Version ", "", MessageIcon::kNone, MessageButtons::kOk},
+  };
+  for (const Box& b : boxes) {
+    QMessageBox box(&w);
+    SetUpMessageBox(box, b.text, b.title, b.icon, b.buttons);
+    box.show();
+    shot.Take(&box, b.name);
+    box.hide();
+  }
+  std::cout << shot.taken << " pictures in " << shot.out.toStdString() << ", " << shot.blank << " blank\n";
+  return shot.blank ? 1 : 0;
+}

@@ -1,0 +1,71 @@
+#include "ui/theme.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace zefo::ui {
+
+QColor ToQColor(Colour c, bool on_dark) {
+  if (on_dark) {
+    if (c == kBlack) return QColor("#e8eaed");
+    if (c == kDarkRed) return QColor("#ef5350");
+    if (c == kGreen) return QColor("#66bb6a");
+    if (c == kRed) return QColor("#ff5252");
+  }
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+QIcon Picture(const QString& name) { return QIcon(":/zefo/" + name + ".svg"); }
+
+QPixmap PicturePixmap(const QString& name, int logical_size, qreal dpr) {
+  QSvgRenderer renderer(":/zefo/" + name + ".svg");
+  QPixmap pm(QSize(logical_size, logical_size) * dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  renderer.render(&p);
+  pm.setDevicePixelRatio(dpr);
+  return pm;
+}
+
+QString StyleSheet() {
+  return R"(
+QWidget { color: #e8eaed; font-family: "Arial"; font-size: 9pt; }
+QLabel#title { font-size: 13pt; font-weight: bold; color: #ffffff; }
+QLabel#heading { font-weight: bold; color: #90caf9; }
+QLabel#caption { color: #b0bec5; }
+QLabel#link { color: #bbdefb; }
+QPushButton { background: #1565c0; border: 1px solid #1e88e5; border-radius: 3px; padding: 4px 12px; color: #ffffff; }
+QPushButton:hover { background: #1e88e5; }
+QPushButton:pressed { background: #0d47a1; }
+QPushButton:disabled { background: #3a3d42; border-color: #45484e; color: #80868b; }
+QPushButton#nav { background: transparent; border: none; padding: 2px; }
+QPushButton#nav:hover { background: #3a3d42; }
+QPushButton#scanKind { text-align: left; padding: 8px 10px; background: #2f3237; border: 1px solid #3f434a; border-radius: 6px; }
+QPushButton#scanKind:hover { background: #37506e; border-color: #42a5f5; }
+QPushButton#scanKind:disabled { color: #80868b; }
+QCheckBox { spacing: 8px; }
+QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #78909c; border-radius: 2px; background: #2f3237; }
+QCheckBox::indicator:checked { background: #1e88e5; border-color: #64b5f6; image: url(:/zefo/check_mark.svg); }
+QCheckBox::indicator:indeterminate { background: #607d8b; }
+QProgressBar { border: 1px solid #45484e; border-radius: 3px; background: #2a2c30; text-align: center; color: #ffffff; height: 18px; }
+QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1565c0, stop:1 #42a5f5); }
+QTableView { background: #fbfbfc; alternate-background-color: #f1f4f8; color: #202124; gridline-color: #d5d9de;
+             selection-background-color: #1e88e5; selection-color: #ffffff; font-family: "Arial"; border: 1px solid #45484e; }
+QTableView QWidget { color: #202124; }
+QHeaderView::section { background: #e3e7ec; color: #202124; border: none; border-right: 1px solid #c9ced4;
+                       border-bottom: 1px solid #c9ced4; padding: 3px 4px; font-weight: bold; }
+QListWidget { background: #fbfbfc; color: #202124; border: 1px solid #45484e; }
+QTextEdit, QPlainTextEdit { background: #fbfbfc; color: #202124; border: 1px solid #45484e; }
+QFrame#panel { background: rgba(255,255,255,0.035); border: 1px solid #3f434a; border-radius: 6px; }
+QGroupBox { border: 1px solid #3f434a; border-radius: 6px; margin-top: 14px; padding: 8px; font-weight: bold; color: #90caf9; }
+QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }
+QMenu { background: #2f3237; color: #e8eaed; border: 1px solid #45484e; }
+QMenu::item:selected { background: #1e88e5; }
+QMenu::separator { height: 1px; background: #45484e; margin: 3px 6px; }
+QMessageBox { background: #2b2d31; }
+QToolTip { background: #ffffe1; color: #202124; border: 1px solid #767676; }
+)";
+}
+
+}  // namespace zefo::ui

@@ -1,0 +1,271 @@
+// The desktop program's windows, offscreen: start modes, start-up messages, navigation,
+// close rules, a scan through the window, fixes and the quarantine from the pages.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "ui/result_list_view.h"
+#include "ui/theme.h"
+#include "ui/ui_test_support.h"
+
+namespace zefo::ui {
+namespace {
+
+bool HasLabel(QWidget* root, const QString& text) {
+  for (QLabel* l : root->findChildren<QLabel*>()) {
+    if (l->text() == text && l->isVisibleTo(root)) return true;
+  }
+  return false;
+}
+
+QAbstractButton* ButtonNamed(QWidget* root, const QString& name) {
+  for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+    if (b->objectName() == name || b->text() == name || b->text().startsWith(name + "\n")) return b;
+  }
+  return nullptr;
+}
+
+class UiTest : public ::testing::Test {
+ protected:
+  TestDesktop t_;
+};
+
+TEST_F(UiTest, WindowStartShowsMainWindowOnHome) {
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U %1"));
+  EXPECT_TRUE(d.main_window().isVisible());
+  EXPECT_FALSE(d.splash().isVisible());
+  EXPECT_EQ(d.main_window().windowTitle(), "ZEFO Antivirus Plus v2.3");
+  EXPECT_EQ(d.main_window().size(), QSize(713, 497)) << "10695 x 7455 twips at 15 twips a pixel";
+  EXPECT_EQ(d.main_window().stack()->currentIndex(), static_cast<int>(Page::kHome));
+  EXPECT_TRUE(HasLabel(&d.main_window(), "Not Protected"));
+  EXPECT_TRUE(t_.shown.empty());
+}
+
+TEST_F(UiTest, BackgroundStartShowsSplashThenLeavesTheWindowMinimised) {
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start(""));
+  EXPECT_TRUE(d.splash().isVisible());
+  EXPECT_FALSE(d.main_window().isVisible());
+  ASSERT_TRUE(TestDesktop::RunUntil([&] { return d.program().main_loaded(); }, 5000));
+  EXPECT_EQ(d.program().about().lDB.text, "1") << "the database loads on the first tick";
+  ASSERT_TRUE(TestDesktop::RunUntil([&] { return !d.program().splash().loaded; }, 5000));
+  EXPECT_FALSE(d.splash().isVisible());
+  EXPECT_TRUE(d.main_window().isMinimized());
+}
+
+TEST_F(UiTest, ContextMenuStartScansAndClosingEndsTheProgram) {
+  Desktop& d = t_.Make();
+  bool ended = false;
+  QObject::connect(&d, &Desktop::ended, [&] { ended = true; });
+  ASSERT_TRUE(d.Start("/S C:\\scan\\bad.bin|C:\\scan|"));
+  EXPECT_FALSE(d.splash().isVisible());
+  EXPECT_TRUE(d.main_window().isVisible());
+  ASSERT_TRUE(t_.WaitForScan());
+  EXPECT_EQ(d.program().lists().mal.RowCount(), 2) << "the file, then the folder holding it";
+  d.main_window().Refresh();
+  EXPECT_EQ(d.program().scanner().view().label3.text, "THREAT DETECTED!!!");
+  ASSERT_EQ(t_.sound_.played.size(), 1u);
+  EXPECT_NE(t_.sound_.played[0].find("sounds/Scan_Complete.wav"), std::string::npos);
+  d.main_window().close();
+  EXPECT_TRUE(TestDesktop::RunUntil([&] { return ended; }, 2000));
+}
+
+TEST_F(UiTest, StartUpMessagesForMissingFiles) {
+  struct Case {
+    const char* remove;
+    const char* arguments;
+    const char* message;
+    bool starts;
+  } cases[] = {
+      {"zefo/VirDb/db1.dbC", "/U", "ZEFO Error !: Sorry, Database Virus Not Found", false},
+      {"zefo/Setting.ini", "", "ZEFO Error !: Sorry, File Component Not Found", false},
+      {"zefo/VirDb/db1.dbC", "/S C:\\scan|", "ZEFO Error !: Database Virus Not Found !", false},
+      {"zefo/Setting.ini", "/S C:\\scan|", "ZEFO: \"Setting.ini\"wasn't found\nZEFO will use Default Setting", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TestDesktop t;
+    std::remove((t.machine().drive_c() + "/" + c.remove).c_str());
+    Desktop& d = t.Make();
+    EXPECT_EQ(d.Start(c.arguments), c.starts);
+    ASSERT_FALSE(t.shown.empty());
+    EXPECT_EQ(t.shown.front(), c.message);
+    if (c.starts) {
+      ASSERT_TRUE(t.WaitForScan());
+    }
+  }
+}
+
+TEST_F(UiTest, MenuButtonsAndLinksOpenTheirPages) {
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  MainWindow& w = d.main_window();
+  const std::pair<const char*, Page> clicks[] = {{"Scanner", Page::kScanner}, {"Setting", Page::kSetting},
+                                                 {"Tools", Page::kTools},     {"About", Page::kAbout},
+                                                 {"Home", Page::kHome}};
+  for (const auto& [name, page] : clicks) {
+    QAbstractButton* b = ButtonNamed(&w, name);
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+    EXPECT_EQ(w.stack()->currentIndex(), static_cast<int>(page)) << name;
+  }
+  // Tools: Next walks the tool pages; opening Tools again returns to the process manager.
+  ButtonNamed(&w, "Tools")->click();
+  auto* tools = static_cast<QWidget*>(w.page(Page::kTools));
+  EXPECT_TRUE(HasLabel(tools, "Process Manager"));
+  QList<QPushButton*> nav = tools->findChildren<QPushButton*>("nav");
+  ASSERT_EQ(nav.size(), 2);
+  nav[1]->click();
+  nav[1]->click();
+  nav[1]->click();
+  EXPECT_TRUE(HasLabel(tools, "Registry Tweaker"));
+  EXPECT_FALSE(nav[1]->isEnabled());
+  ButtonNamed(&w, "Tools")->click();
+  EXPECT_TRUE(HasLabel(tools, "Process Manager"));
+  EXPECT_FALSE(nav[0]->isEnabled());
+  // About: the virus list holds the database's names.
+  ButtonNamed(&w, "About")->click();
+  auto* about = static_cast<QWidget*>(w.page(Page::kAbout));
+  QList<QPushButton*> about_nav = about->findChildren<QPushButton*>("nav");
+  about_nav[1]->click();
+  about_nav[1]->click();
+  EXPECT_TRUE(HasLabel(about, "ZEFO Antivirus Plus Information"));
+  auto* vir = about->findChild<ResultListView*>("lvVirLst");
+  ASSERT_NE(vir, nullptr);
+  EXPECT_EQ(vir->model()->rowCount(), 1);
+  EXPECT_EQ(vir->model()->index(0, 0).data().toString(), "Test.Bad");
+}
+
+TEST_F(UiTest, CustomScanThroughTheWindowThenQuarantineAndRestore) {
+  for (int i = 0; i < 50; ++i) t_.machine().Put("scan/tree/f" + std::to_string(i) + ".txt", "plain text");
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  MainWindow& w = d.main_window();
+  ButtonNamed(&w, "Scanner")->click();
+  QAbstractButton* custom = ButtonNamed(w.page(Page::kScanner), "Costum Scan");
+  ASSERT_NE(custom, nullptr);
+  custom->click();
+  ASSERT_TRUE(t_.WaitForScan());
+  QCoreApplication::processEvents();
+  w.Refresh();
+  QWidget* scanner = w.page(Page::kScanner);
+  EXPECT_TRUE(HasLabel(scanner, "51 File[s]")) << "scanned";
+  EXPECT_TRUE(HasLabel(scanner, "1 File[s]")) << "detected";
+  EXPECT_TRUE(HasLabel(scanner, "Scan Complete,"));
+  EXPECT_TRUE(HasLabel(scanner, "THREAT DETECTED!!!"));
+  EXPECT_EQ(scanner->findChild<QProgressBar*>()->format(), "100%");
+
+  auto* lvMal = scanner->findChild<ResultListView*>("lvMal");
+  ASSERT_EQ(lvMal->model()->rowCount(), 1);
+  lvMal->model()->setData(lvMal->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+  EXPECT_TRUE(d.program().lists().mal.Row(0).checked) << "the tick reaches the model";
+  ButtonNamed(scanner, "Quarantine Cheked")->click();
+  EXPECT_EQ(d.program().lists().mal.Row(0).Column(4), "Moved To Qurantine");
+  EXPECT_TRUE(HasLabel(scanner, "0 File[s]"));
+
+  w.OpenPage(Page::kQuarantine);
+  auto* lvQuar = w.page(Page::kQuarantine)->findChild<ResultListView*>("lvQuar");
+  ASSERT_EQ(lvQuar->model()->rowCount(), 1);
+  EXPECT_EQ(lvQuar->model()->index(0, 1).data().toString(), "C:\\scan\\bad.bin");
+  lvQuar->selectRow(0);
+  EXPECT_TRUE(d.program().lists().quar.Row(0).selected) << "the selection reaches the model";
+  d.program().ClickQuarantineCommand("mnRSel");
+  EXPECT_EQ(t_.shown, (std::vector<std::string>{
+                          "Warning !: This File may be a virus that will Infected your Computer\nAre you sure want to "
+                          "restore it ?",
+                          "ZEFO Antivirus Plus: Done !"}));
+  EXPECT_EQ(t_.machine().Get("scan/bad.bin"), TestDesktop::BadBytes());
+}
+
+TEST_F(UiTest, ClosingDuringAScanAsksAndKeepsTheWindowOpen) {
+  std::atomic<bool> release{false};
+  t_.on_pick = [&] {  // the scan waits in its folder dialog while the window is closed
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  d.program().ClickScan(2);
+  ASSERT_TRUE(TestDesktop::RunUntil([&] { return d.program().scanner().running(); }));
+  t_.answers = {QMessageBox::No};
+  d.main_window().close();
+  EXPECT_TRUE(d.main_window().isVisible());
+  EXPECT_TRUE(d.program().scanner().running());
+  t_.answers = {QMessageBox::Yes};
+  d.main_window().close();
+  EXPECT_TRUE(d.main_window().isVisible()) << "the window stays open whatever the answer";
+  EXPECT_FALSE(d.program().scanner().running()) << "Yes pressed Stop";
+  release = true;
+  ASSERT_TRUE(t_.WaitForScan());
+  EXPECT_EQ(d.program().scanner().job().scanned, 0) << "a stopped scan walks nothing";
+  ASSERT_EQ(t_.shown.size(), 2u);
+  EXPECT_EQ(t_.shown[0], "Warning !: Scanning is in progress.\nDo you want to stop Scanning ?");
+  d.main_window().close();
+  EXPECT_FALSE(d.main_window().isVisible()) << "no scan: hidden to the tray";
+  EXPECT_EQ(t_.shown.size(), 2u);
+}
+
+// The event loop keeps running while a scan works through a tree; the longest stall is
+// printed (the window benchmark measures it against its goal).
+TEST_F(UiTest, WindowStaysResponsiveDuringAScan) {
+  for (int i = 0; i < 2000; ++i) t_.machine().Put("scan/big/d" + std::to_string(i % 40) + "/f" + std::to_string(i), "x");
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  int ticks_during_scan = 0;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+    if (d.program().scanner().running()) ++ticks_during_scan;
+  });
+  clock.start();
+  probe.start(5);
+  d.program().ClickScan(2);
+  ASSERT_TRUE(t_.WaitForScan());
+  EXPECT_EQ(d.program().scanner().job().scanned, 2001);
+  EXPECT_GT(ticks_during_scan, 0) << "the event loop ran while the scan worked";
+  std::printf("longest event-loop stall during the scan: %lld ms\n", static_cast<long long>(longest));
+}
+
+TEST_F(UiTest, SettingBoxesGoThroughTheModel) {
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  d.main_window().OpenPage(Page::kSetting);
+  QWidget* page = d.main_window().page(Page::kSetting);
+  auto* ck7 = page->findChild<QCheckBox*>("ck7");
+  ASSERT_NE(ck7, nullptr);
+  EXPECT_FALSE(page->findChild<QCheckBox*>("ck5")->isVisibleTo(page)) << "the context-menu box is hidden";
+  ck7->click();
+  EXPECT_TRUE(d.program().settings().options().On(Option::kEnableProtection));
+  EXPECT_TRUE(ck7->isChecked());
+  ButtonNamed(page, "cmdSSet")->click();
+  EXPECT_EQ(t_.shown, std::vector<std::string>{"Information !: Done !"});
+  EXPECT_TRUE(d.program().protection_active());
+  d.main_window().OpenPage(Page::kHome);
+  EXPECT_TRUE(HasLabel(d.main_window().page(Page::kHome), " Protected"));
+}
+
+}  // namespace
+}  // namespace zefo::ui
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  app.setStyleSheet(zefo::ui::StyleSheet());
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
