@@ -154,6 +154,7 @@ void MainWindow::Refresh() {
 
 void MainWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  EnsurePictures();
   QSvgRenderer background(QString(":/zefo/background.svg"));
   background.render(&p, QRectF(rect()));
 }

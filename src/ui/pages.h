@@ -19,6 +19,7 @@ namespace zefo::ui {
 
 class PictureLabel;
 class ResultListView;
+class ScanKindButton;
 
 class PageWidget : public QWidget {
  public:
@@ -64,7 +65,7 @@ class ScannerPageWidget : public PageWidget {
   Program& program_;
   NavigationBar nav_;
   QStackedWidget* stack_;
-  std::array<QPushButton*, 4> scan_{};
+  std::array<ScanKindButton*, 4> scan_{};
   QLabel *lblFile_, *lRem_, *lScanned_, *lIgnored_, *lInFile_, *lSpeed_, *lTime_, *label4_, *label3_;
   QProgressBar* pScan_;
   QPushButton *stop_, *pause_, *skip_;

@@ -102,10 +102,6 @@ ResultListView::ResultListView(ResultList* list, QWidget* parent)
     Refresh();
   });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionToModel(); });
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionToModel(); },
-            Qt::UniqueConnection);
-  });
   Refresh();
 }
 

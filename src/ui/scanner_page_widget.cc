@@ -53,16 +53,12 @@ ScannerPageWidget::ScannerPageWidget(Program& program, QWidget* parent) : PageWi
   grid->setSpacing(12);
   const ScannerView v = program_.scanner().view();
   for (int i = 0; i < 4; ++i) {
-    scan_[i] = new QPushButton(area);
-    scan_[i]->setObjectName("scanKind");
-    scan_[i]->setIcon(Picture(kKinds[i].picture));
-    scan_[i]->setIconSize(QSize(40, 40));
-    scan_[i]->setText(QString::fromStdString(v.scan[i].caption) + "\n" + kKinds[i].description);
-    scan_[i]->setMinimumHeight(92);
+    scan_[i] = new ScanKindButton(kKinds[i].picture, QString::fromStdString(v.scan[i].caption),
+                                  kKinds[i].description, area);
+    scan_[i]->setObjectName(QString("Scan%1").arg(i));
     scan_[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    scan_[i]->setCursor(Qt::PointingHandCursor);
     grid->addWidget(scan_[i], i / 2, i % 2);
-    connect(scan_[i], &QPushButton::clicked, this, [this, i] {
+    connect(scan_[i], &QAbstractButton::clicked, this, [this, i] {
       program_.ClickScan(i);
       program_.scanner().ClickForward();  // the report comes into view while the scan runs
       Refresh();

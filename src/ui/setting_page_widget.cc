@@ -35,10 +35,11 @@ SettingPageWidget::SettingPageWidget(Program& program, QWidget* parent) : PageWi
   };
   group(kScanningHeading, {1, 2, 3, 8});
   group(kApplicationHeading, {4, 6, 7, 9});
-  ck_[0] = new QCheckBox("Check1", this);
-  ck_[0]->hide();
-  ck_[5] = new QCheckBox(OptionCaption(5), this);
-  ck_[5]->hide();
+  for (int hidden : {0, 5}) {
+    ck_[hidden] = new QCheckBox(OptionCaption(hidden), this);
+    ck_[hidden]->setObjectName(QString("ck%1").arg(hidden));
+    ck_[hidden]->hide();
+  }
   page->addStretch(1);
   auto* save = new QPushButton(kSaveAndApply, this);
   save->setObjectName("cmdSSet");

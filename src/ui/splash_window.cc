@@ -14,7 +14,7 @@ SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::Tool) {
   setObjectName("frSplash");
   setWindowTitle("ZEFO");
-  setFixedSize(440, 250);
+  setFixedSize(500, 260);
   setStyleSheet("#frSplash { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1565c0, stop:1 #0d3c8c); }"
                 "QLabel { color: #ffffff; background: transparent; }");
   setAttribute(Qt::WA_StyledBackground);
@@ -24,7 +24,7 @@ SplashWindow::SplashWindow(QWidget* parent)
   top->addWidget(new PictureLabel("logo", 64, this));
   auto* names = new QVBoxLayout();
   auto* product = new QLabel("ZEFO ANTIVIRUS Plus", this);
-  product->setStyleSheet("font-size: 21pt; font-weight: bold;");
+  product->setStyleSheet("font-size: 19pt; font-weight: bold;");
   auto* quote = new QLabel("\"Antivirus local indonesia \"", this);
   quote->setStyleSheet("font-style: italic; color: #bbdefb;");
   names->addWidget(product);

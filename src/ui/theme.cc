@@ -4,7 +4,15 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+// The pictures are compiled into the library; a static library must register them itself.
+static void InitPictures() { Q_INIT_RESOURCE(assets); }
+
 namespace zefo::ui {
+
+void EnsurePictures() {
+  static const bool done = (InitPictures(), true);
+  (void)done;
+}
 
 QColor ToQColor(Colour c, bool on_dark) {
   if (on_dark) {
@@ -16,9 +24,13 @@ QColor ToQColor(Colour c, bool on_dark) {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-QIcon Picture(const QString& name) { return QIcon(":/zefo/" + name + ".svg"); }
+QIcon Picture(const QString& name) {
+  EnsurePictures();
+  return QIcon(":/zefo/" + name + ".svg");
+}
 
 QPixmap PicturePixmap(const QString& name, int logical_size, qreal dpr) {
+  EnsurePictures();
   QSvgRenderer renderer(":/zefo/" + name + ".svg");
   QPixmap pm(QSize(logical_size, logical_size) * dpr);
   pm.fill(Qt::transparent);
@@ -29,6 +41,7 @@ QPixmap PicturePixmap(const QString& name, int logical_size, qreal dpr) {
 }
 
 QString StyleSheet() {
+  EnsurePictures();
   return R"(
 QWidget { color: #e8eaed; font-family: "Arial"; font-size: 9pt; }
 QLabel#title { font-size: 13pt; font-weight: bold; color: #ffffff; }
@@ -41,9 +54,6 @@ QPushButton:pressed { background: #0d47a1; }
 QPushButton:disabled { background: #3a3d42; border-color: #45484e; color: #80868b; }
 QPushButton#nav { background: transparent; border: none; padding: 2px; }
 QPushButton#nav:hover { background: #3a3d42; }
-QPushButton#scanKind { text-align: left; padding: 8px 10px; background: #2f3237; border: 1px solid #3f434a; border-radius: 6px; }
-QPushButton#scanKind:hover { background: #37506e; border-color: #42a5f5; }
-QPushButton#scanKind:disabled { color: #80868b; }
 QCheckBox { spacing: 8px; }
 QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #78909c; border-radius: 2px; background: #2f3237; }
 QCheckBox::indicator:checked { background: #1e88e5; border-color: #64b5f6; image: url(:/zefo/check_mark.svg); }
@@ -53,6 +63,7 @@ QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0
 QTableView { background: #fbfbfc; alternate-background-color: #f1f4f8; color: #202124; gridline-color: #d5d9de;
              selection-background-color: #1e88e5; selection-color: #ffffff; font-family: "Arial"; border: 1px solid #45484e; }
 QTableView QWidget { color: #202124; }
+QHeaderView { background: #e3e7ec; }
 QHeaderView::section { background: #e3e7ec; color: #202124; border: none; border-right: 1px solid #c9ced4;
                        border-bottom: 1px solid #c9ced4; padding: 3px 4px; font-weight: bold; }
 QListWidget { background: #fbfbfc; color: #202124; border: 1px solid #45484e; }

@@ -25,4 +25,7 @@ QPixmap PicturePixmap(const QString& name, int logical_size, qreal device_pixel_
 
 QString StyleSheet();
 
+// Registers the compiled-in pictures (done by the functions above; for direct use of paths).
+void EnsurePictures();
+
 }  // namespace zefo::ui

@@ -247,8 +247,9 @@ TEST_F(UiTest, SettingBoxesGoThroughTheModel) {
   d.main_window().OpenPage(Page::kSetting);
   QWidget* page = d.main_window().page(Page::kSetting);
   auto* ck7 = page->findChild<QCheckBox*>("ck7");
-  ASSERT_NE(ck7, nullptr);
-  EXPECT_FALSE(page->findChild<QCheckBox*>("ck5")->isVisibleTo(page)) << "the context-menu box is hidden";
+  auto* ck5 = page->findChild<QCheckBox*>("ck5");
+  ASSERT_TRUE(ck7 && ck5);
+  EXPECT_FALSE(ck5->isVisibleTo(page)) << "the context-menu box is hidden";
   ck7->click();
   EXPECT_TRUE(d.program().settings().options().On(Option::kEnableProtection));
   EXPECT_TRUE(ck7->isChecked());

@@ -47,6 +47,41 @@ void MenuPictureButton::enterEvent(QEnterEvent*) {
   if (on_hover) on_hover();
 }
 
+ScanKindButton::ScanKindButton(const QString& picture, const QString& caption, const QString& description,
+                               QWidget* parent)
+    : QAbstractButton(parent), picture_(picture), description_(description) {
+  setText(caption);
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+}
+
+void ScanKindButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const bool hover = isEnabled() && underMouse();
+  QPainterPath path;
+  path.addRoundedRect(r, 8, 8);
+  p.fillPath(path, isDown() ? QColor("#294a70") : hover ? QColor("#37506e") : QColor("#2f3237"));
+  p.setPen(QPen(hover ? QColor("#42a5f5") : QColor("#3f434a"), 1));
+  p.drawPath(path);
+  if (!isEnabled()) p.setOpacity(0.45);
+  const int icon = 44;
+  p.drawPixmap(QPointF(16, 16), PicturePixmap(picture_, icon, devicePixelRatioF()));
+  QFont f = font();
+  f.setBold(true);
+  f.setPointSizeF(12);
+  p.setFont(f);
+  p.setPen(QColor("#ffffff"));
+  const QRectF text(16 + icon + 14, 16, r.width() - icon - 46, r.height() - 28);
+  p.drawText(text, Qt::AlignLeft | Qt::AlignTop, this->text());
+  f.setBold(false);
+  f.setPointSizeF(9);
+  p.setFont(f);
+  p.setPen(QColor("#b0bec5"));
+  p.drawText(text.adjusted(0, 24, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, description_);
+}
+
 PictureLabel::PictureLabel(const QString& picture, int size, QWidget* parent)
     : QLabel(parent), picture_(picture), size_(size) {
   setFixedSize(size, size);

@@ -28,6 +28,22 @@ class MenuPictureButton : public QAbstractButton {
   bool highlighted_ = false;
 };
 
+// A large button of the scanner page: picture, caption and a wrapped description.
+class ScanKindButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  ScanKindButton(const QString& picture, const QString& caption, const QString& description, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {240, 110}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override { update(); }
+  void leaveEvent(QEvent*) override { update(); }
+
+ private:
+  QString picture_, description_;
+};
+
 // A picture (an SVG of the resources) that reports clicks and the mouse over it.
 class PictureLabel : public QLabel {
   Q_OBJECT
