@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cli/cli_context.h"
+#include "platform/linux/app_folder.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/prefix.h"
 
@@ -60,7 +61,11 @@ int main(int argc, char** argv) {
   Status s = LinuxFileSystem::Open(ChoosePrefixFolder(machine_arg), &fs);
   if (!s.ok()) return CliContext::Fail(kExitUsage, s.message());
   CliContext probe(fs.get(), "", machine_paths);
-  std::string app_folder = probe.MachinePath(app_folder_arg.empty() ? ExecutableFolder() : app_folder_arg);
+  // Without --app-folder: the executable's folder, or for an installed program (whose
+  // folder the user cannot write) the user's data folder, as the desktop program uses.
+  const std::string exe = ExecutableFolder();
+  std::string app_folder =
+      probe.MachinePath(app_folder_arg.empty() ? ResolveAppFolder(exe, exe + "/../share/zefo") : app_folder_arg);
   if (app_folder.empty()) return CliContext::Fail(kExitUsage, "the AppFolder is not on this machine");
   CliContext ctx(fs.get(), app_folder, machine_paths);
   return it->second(ctx, args);

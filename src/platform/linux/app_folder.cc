@@ -18,9 +18,11 @@ std::string UserAppFolder() {
 }
 
 std::string ResolveAppFolder(const std::string& exe_folder, const std::string& shipped_folder) {
-  if (access(exe_folder.c_str(), W_OK) == 0) return exe_folder;
+  std::error_code ec;
+  const bool holds_data = fs::is_regular_file(fs::path(exe_folder) / kShippedFiles[0], ec);
+  if (holds_data && access(exe_folder.c_str(), W_OK) == 0) return exe_folder;
   const std::string user = UserAppFolder();
-  SeedAppFolder(user, shipped_folder);
+  SeedAppFolder(user, holds_data ? exe_folder : shipped_folder);
   return user;
 }
 

@@ -1,7 +1,8 @@
-// Where the program keeps its data on Linux (host paths). A build tree or a copy that may
-// write beside its executable keeps the executable's folder; an installed program, whose
-// folder the user cannot write, uses $XDG_DATA_HOME/zefo (~/.local/share/zefo), seeded on
-// first start from the shipped data: the database, the default settings and the sounds.
+// Where the program keeps its data on Linux (host paths). A build tree or a copy that holds
+// its data beside the executable and may write there keeps the executable's folder; an
+// installed program (data under share/zefo) or a copy on read-only media uses
+// $XDG_DATA_HOME/zefo (~/.local/share/zefo), seeded on first start from the shipped data:
+// the database, the default settings and the sounds.
 #pragma once
 
 #include <string>
