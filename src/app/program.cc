@@ -285,6 +285,14 @@ void Program::ClickQuarantineCommand(const std::string& control) {
   else if (control == "mnDeleteSelQ") quarantine_page_->DeleteSelected();
 }
 
+void Program::CheckFolderRealTime(const std::string& folder) {
+  realtime_.Post([this, folder] {
+    std::vector<std::string> files;
+    ListFolderFiles(*env_.fs, folder, &files);
+    for (const std::string& file : files) pipeline_->CheckFileRealTime(file);
+  });
+}
+
 void Program::ClickWebLink(WebLink link) {
   std::string url;
   switch (link) {

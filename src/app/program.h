@@ -15,6 +15,7 @@
 
 #include "app/desktop_hooks.h"
 #include "app/main_window_model.h"
+#include "app/serial_queue.h"
 #include "app/settings_page.h"
 #include "app/web_links.h"
 #include "core/command_line.h"
@@ -115,6 +116,12 @@ class Program {
   // "mnDeleteSelQ").
   void ClickQuarantineCommand(const std::string& control);
 
+  // Real-time protection's check of the files directly in a folder, rows into lvRTP. Checks
+  // run one after another on a thread of their own, in arrival order, also while a scan
+  // runs: none is lost. Drain waits for those posted so far.
+  void CheckFolderRealTime(const std::string& folder);
+  void DrainRealTimeChecks() { realtime_.Drain(); }
+
   void ClickWebLink(WebLink link);
   // cMinSys: minimised, the tray icon added again.
   void Minimise();
@@ -164,6 +171,7 @@ class Program {
   SplashView splash_;
   AboutView about_;
   WebLinks links_;
+  SerialQueue realtime_;  // last member but the flags: it stops before what its jobs use
   StartMode mode_ = StartMode::kBackground;
   StartRequest request_;
   bool main_loaded_ = false;

@@ -211,6 +211,27 @@ TEST_F(ProgramTest, CustomScanThenQuarantineAndRestoreFromThePages) {
   EXPECT_EQ(p.lists().quar.RowCount(), 0);
 }
 
+TEST_F(ProgramTest, RealTimeChecksPostedDuringAScanAllRun) {
+  for (int i = 0; i < 20; ++i) fs_.PutFile("C:\\rt" + std::to_string(i) + "\\bad.bin", std::string(600, 'q') + "harmless test bytes");
+  ProgramEnvironment env;
+  env.fs = &fs_;
+  env.app_folder = kApp;
+  env.messages = &messages_;
+  Program* self = nullptr;
+  // The scan's folder dialog posts the real-time checks: they arrive while the scan runs.
+  env.pick_scan_folder = [&self] {
+    for (int i = 0; i < 20; ++i) self->CheckFolderRealTime("C:\\rt" + std::to_string(i));
+    return std::string("C:\\t");
+  };
+  program_ = std::make_unique<Program>(env);
+  self = program_.get();
+  program_->Main("/U");
+  program_->ClickScan(2);
+  program_->DrainRealTimeChecks();
+  EXPECT_EQ(program_->lists().rtp.RowCount(), 20);
+  EXPECT_EQ(program_->lists().mal.RowCount(), 1);
+}
+
 TEST_F(ProgramTest, WebLinksComeFromTheLinksFileAndOnlyWebAddressesOpen) {
   fs_.PutFile("C:\\app\\Links.ini", "site=https://example.org/zefo\nsocial=file:///etc/passwd\n");
   Program& p = Start("/U");
