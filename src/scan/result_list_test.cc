@@ -117,5 +117,31 @@ TEST(ScanTargetsTest, QuickTargetsAndFolderListing) {
   EXPECT_TRUE(list.empty());
 }
 
+TEST(ResultListTest, RevisionChangesWithEveryChangeAWindowMustRedraw) {
+  ResultList list;
+  uint64_t seen = list.revision();
+  const auto changed = [&] {
+    const uint64_t now = list.revision();
+    const bool r = now != seen;
+    seen = now;
+    return r;
+  };
+  list.ApplyLayout(LayoutOf(ListId::kMal));
+  EXPECT_TRUE(changed());
+  list.AddDetectionRow({"A", "C:\\a", "1"}, kScrollAfterRows);
+  EXPECT_TRUE(changed());
+  list.SetChecked(0, true);
+  EXPECT_TRUE(changed());
+  list.ClickColumn(2);
+  EXPECT_TRUE(changed());
+  EXPECT_EQ(list.RowCount(), 1);
+  EXPECT_FALSE(changed()) << "reading changes nothing";
+  uint64_t with_rows = 0;
+  list.Rows(&with_rows);
+  EXPECT_EQ(with_rows, seen);
+  list.Clear();
+  EXPECT_TRUE(changed());
+}
+
 }  // namespace
 }  // namespace zefo

@@ -141,10 +141,12 @@ void MainWindow::Refresh() {
     // The highlighted twin shows where the normal picture is hidden, and for the open page.
     menu_[i]->SetHighlighted(!v.normal_shown[i] || kMenu[i].page == v.page);
   }
-  min_->SetPicture("minimise");
-  close_->SetPicture("close");
-  min_->setStyleSheet(v.picture1 ? "" : "background: rgba(255,255,255,0.18); border-radius: 4px;");
-  close_->setStyleSheet(v.picture2 ? "" : "background: #c62828; border-radius: 4px;");
+  // The mouse-over looks of minimise and close: a lit background behind the picture.
+  const auto look = [](QWidget* w, const QString& sheet) {
+    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+  };
+  look(min_, v.picture1 ? "" : "background: rgba(255,255,255,0.18); border-radius: 4px;");
+  look(close_, v.picture2 ? "" : "background: #c62828; border-radius: 4px;");
   label9_->SetUnderlined(v.label9_underlined);
   label34_->SetUnderlined(v.label34_underlined);
   const int index = static_cast<int>(v.page);

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 
 #include "ui/result_list_view.h"
@@ -239,6 +240,26 @@ TEST_F(UiTest, WindowStaysResponsiveDuringAScan) {
   EXPECT_EQ(d.program().scanner().job().scanned, 2001);
   EXPECT_GT(ticks_during_scan, 0) << "the event loop ran while the scan worked";
   std::printf("longest event-loop stall during the scan: %lld ms\n", static_cast<long long>(longest));
+}
+
+TEST_F(UiTest, AMessageFromTheScanThreadIsShownOnTheWindowThreadAndAnswered) {
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  QThread* shown_on = nullptr;
+  d.messages().before_show = [&](QMessageBox& box) {
+    shown_on = QThread::currentThread();
+    box.setDefaultButton(QMessageBox::No);
+    return true;
+  };
+  std::atomic<int> answer{-1};
+  std::thread reader([&] {
+    answer = static_cast<int>(d.messages().Show("a reader's question", "Warning !", MessageIcon::kWarning,
+                                                 MessageButtons::kYesNo));
+  });
+  EXPECT_TRUE(TestDesktop::RunUntil([&] { return answer != -1; }));
+  reader.join();
+  EXPECT_EQ(shown_on, QThread::currentThread());
+  EXPECT_EQ(answer, static_cast<int>(MessageAnswer::kNo));
 }
 
 TEST_F(UiTest, SettingBoxesGoThroughTheModel) {

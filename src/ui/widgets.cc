@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "ui/theme.h"
 
@@ -96,6 +98,9 @@ void PictureLabel::SetPicture(const QString& picture) {
 
 void PictureLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  QStyleOption option;
+  option.initFrom(this);
+  style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);  // a style sheet's background
   p.drawPixmap(0, 0, PicturePixmap(picture_, size_, devicePixelRatioF()));
 }
 
