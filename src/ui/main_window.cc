@@ -118,7 +118,9 @@ MainWindow::MainWindow(Program& program, const ToolPageFactories& tools, QWidget
             new QuarantinePageWidget(program_, stack_), new AboutPageWidget(program_, stack_)};
   for (PageWidget* p : pages_) stack_->addWidget(p);
 
-  connect(&refresh_, &QTimer::timeout, this, &MainWindow::Refresh);
+  connect(&refresh_, &QTimer::timeout, this, [this] {
+    if (isVisible() && !isMinimized()) Refresh();  // nothing to draw while in the tray
+  });
   refresh_.start(100);
   connect(&tm_buff_, &QTimer::timeout, this, [this] { program_.scanner().TickBuff(); });
   connect(&tm_speed_, &QTimer::timeout, this, [this] { program_.scanner().TickSpeed(); });
