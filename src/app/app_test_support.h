@@ -7,6 +7,7 @@
 
 #include "app/desktop_hooks.h"
 #include "core/message_sink.h"
+#include "protect/tray_model.h"
 
 namespace zefo {
 
@@ -30,17 +31,27 @@ class ScriptedMessages : public MessageSink {
   std::deque<MessageAnswer> answers;
 };
 
+// Records every call and keeps the tray as the platform would (refused adds and all).
 class RecordingProtectionUi : public ProtectionUi {
  public:
-  void ResetTrayIcon(const std::string& tooltip) override { calls.push_back("reset: " + tooltip); }
-  void SetTrayTooltip(const std::string& tooltip) override { calls.push_back("tooltip: " + tooltip); }
-  void Balloon(const std::string& title, const std::string& text, MessageIcon) override {
+  void AddTrayIcon(const std::string& tooltip) override {
+    calls.push_back("add: " + tooltip);
+    tray.AddIcon(tooltip);
+  }
+  void RemoveTrayIcon() override {
+    calls.push_back("remove");
+    tray.RemoveIcon();
+  }
+  void Balloon(const std::string& title, const std::string& text, MessageIcon icon) override {
     calls.push_back("balloon: " + title + ": " + text);
+    tray.Balloon(title, text, icon);
   }
   void ShowNotice(const std::string& message) override { calls.push_back("notice: " + message); }
   void SetMenuChecked(const std::string& item, bool checked) override {
     calls.push_back(item + (checked ? " checked" : " unchecked"));
+    tray.SetMenuChecked(item, checked);
   }
+  TrayModel tray;
   bool Saw(const std::string& call) const {
     for (const std::string& c : calls) {
       if (c == call) return true;

@@ -1,7 +1,7 @@
 // What the application asks of the desktop beyond files: the autostart entry and the
 // file-manager context menu, and the tray with its balloons and the sliding protection
-// notice. The shell-integration and protection parts of the program implement these; until
-// they are plugged in the null implementations below do nothing.
+// notice. The windows implement the tray and the notice; the shell integration plugs in
+// with the registry. The null implementations below do nothing.
 #pragma once
 
 #include <string>
@@ -20,14 +20,14 @@ class ShellIntegration {
   virtual void UnregisterContextMenu() = 0;
 };
 
-// The tray icon, its menu's check marks, its balloons and the notice window.
+// The tray icon, its menu's check marks, its balloons and the notice window, as the
+// protection window drives them.
 class ProtectionUi {
  public:
   virtual ~ProtectionUi() = default;
-  // Removes the tray icon and adds it again with this tooltip.
-  virtual void ResetTrayIcon(const std::string& tooltip) = 0;
-  // Changes the tooltip of the tray icon (adding the icon when it is not there).
-  virtual void SetTrayTooltip(const std::string& tooltip) = 0;
+  // Adds the tray icon with this tooltip; refused (the icon keeps its tooltip) when shown.
+  virtual void AddTrayIcon(const std::string& tooltip) = 0;
+  virtual void RemoveTrayIcon() = 0;
   virtual void Balloon(const std::string& title, const std::string& text, MessageIcon icon) = 0;
   // Shows the sliding notice at the screen's corner, then sets its message; an empty
   // message leaves the one it shows (its design text "Real Time Protection is OFF", or what
@@ -46,8 +46,8 @@ class NullShellIntegration : public ShellIntegration {
 
 class NullProtectionUi : public ProtectionUi {
  public:
-  void ResetTrayIcon(const std::string&) override {}
-  void SetTrayTooltip(const std::string&) override {}
+  void AddTrayIcon(const std::string&) override {}
+  void RemoveTrayIcon() override {}
   void Balloon(const std::string&, const std::string&, MessageIcon) override {}
   void ShowNotice(const std::string&) override {}
   void SetMenuChecked(const std::string&, bool) override {}

@@ -14,14 +14,15 @@ constexpr char kErrorTitle[] = "ZEFO Error !";
 
 Program::Program(ProgramEnvironment env)
     : env_(std::move(env)),
+      marked_ui_(env_.protection_ui ? env_.protection_ui : &null_protection_ui_),
       files_(env_.fs),
       settings_(SettingsEnvironment{&files_, env_.app_folder, env_.messages ? env_.messages : &stderr_messages_,
-                                    env_.shell_integration ? env_.shell_integration : &null_shell_,
-                                    env_.protection_ui ? env_.protection_ui : &null_protection_ui_,
+                                    env_.shell_integration ? env_.shell_integration : &null_shell_, &marked_ui_,
                                     &protection_active_, &removable_timer_}),
-      store_(&files_, env_.app_folder) {
+      store_(&files_, env_.app_folder),
+      removable_poll_(env_.fs) {
   if (!env_.messages) env_.messages = &stderr_messages_;
-  if (!env_.protection_ui) env_.protection_ui = &null_protection_ui_;
+  env_.protection_ui = &marked_ui_;
   links_ = LoadWebLinks(files_, env_.app_folder);
 
   PipelineEnvironment pe;
@@ -68,9 +69,40 @@ Program::Program(ProgramEnvironment env)
     };
   }
   window_ = MainWindowModel(hooks);
+
+  FixEnvironment fe;
+  fe.fs = env_.fs;
+  fe.quarantine = &store_;
+  fe.processes = env_.processes;
+  fe.detected = &scanner_->detected_label();
+  fe.yield = env_.yield;
+  protection_window_ = std::make_unique<ProtectionWindow>(&lists_.rtp, fe);
+
+  FolderWatcherEnvironment we;
+  we.shell_windows = env_.shell_windows;
+  we.fs = env_.fs;
+  we.check_file = [this](const std::string& path) { pipeline_->CheckFileRealTime(path); };
+  we.protection_active = &protection_active_;
+  we.detection_rows = [this] { return lists_.rtp.RowCount(); };
+  we.show_window = [this] {
+    Post([this] {
+      protection_window_->ShowOnTop();
+      ChangedWindows();
+    });
+  };
+  we.run_scan = [this](std::function<void()> scan) { realtime_.Post(std::move(scan)); };
+  watcher_ = std::make_unique<FolderWatcher>(we);
 }
 
-Program::~Program() = default;
+Program::~Program() {
+  // No event, then no queued scan, may outlive what it uses.
+  watcher_->Stop();
+  realtime_.Drain();
+}
+
+void Program::ChangedWindows() {
+  if (env_.on_windows_changed) env_.on_windows_changed();
+}
 
 MessageAnswer Program::Message(const std::string& text, const std::string& title, MessageIcon icon,
                                MessageButtons buttons) {
@@ -157,6 +189,9 @@ void Program::EnsureMainLoaded() {
   if (main_loaded_) return;
   main_loaded_ = true;
   LayoutLists(lists_);
+  // The protection window loads with the lists: one watcher per open window, the tray icon.
+  watcher_->CompactObject();
+  if (!context_menu_mode()) env_.protection_ui->AddTrayIcon("zefoRT-Protection, ZEFO Antivirus Plus v2.3");
   settings_.Load();
   settings_.ApplySettings();
   // The entry-point pattern and icon tables are constant tables of the checks.
@@ -309,7 +344,62 @@ void Program::ClickWebLink(WebLink link) {
 
 void Program::Minimise() {
   window_.Minimise();
-  env_.protection_ui->ResetTrayIcon("zefoRT-Protection, ZEFO Antivirus Plus 2015 v2.3");
+  env_.protection_ui->RemoveTrayIcon();
+  env_.protection_ui->AddTrayIcon("zefoRT-Protection, ZEFO Antivirus Plus 2015 v2.3");
+}
+
+void Program::ClickProtectionCommand(const std::string& control) {
+  if (control == "cmdDelAll") protection_window_->ClickDeleteAll();
+  else if (control == "cmdQuarAll") protection_window_->ClickQuarantineAll();
+  else if (control == "cClose") protection_window_->ClickClose();
+  else protection_window_->MenuCommand(control);
+}
+
+void Program::DoubleClickTray() { ShowMainWindow(); }
+
+void Program::ClickTrayMenu(const std::string& control) {
+  if (control == "mnOP") {
+    ShowMainWindow();
+    ChangedWindows();
+  } else if (control == "mnROS") {
+    settings_.SetRunAtStartupFromTray(marked_ui_.run_at_startup);
+  } else if (control == "mnEP") {
+    settings_.SwitchFromTray(marked_ui_.protection);
+  } else if (control == "mnAD") {
+    ShowMainWindow();
+    OpenPage(Page::kAbout);
+    ChangedWindows();
+  } else if (control == "mnEA") {
+    ExitApplication();
+  }
+}
+
+void Program::ExitApplication() {
+  const bool scanning = scanner_->running();
+  const char* question = scanning ? "Scanning is in progress !\r\nDo you want to exit now ?" : "Are you sure want to exit ?";
+  if (Message(question, "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo) != MessageAnswer::kYes) return;
+  env_.protection_ui->RemoveTrayIcon();
+  RequestClose();  // the main window's own closing rules
+  scanner_->PressStop();
+  protection_window_->ClickClose();
+  End();
+}
+
+void Program::TickRemovableDisks() {
+  bool on = removable_timer_;
+  RemovableTickEnvironment re;
+  re.scan_running = [this] { return scanner_->running(); };
+  re.context_menu_mode = context_menu_mode();
+  re.balloon = [this](const std::string& title, const std::string& text) {
+    env_.protection_ui->Balloon(title, text, MessageIcon::kInformation);
+  };
+  re.set_pending_target = [this](const std::string& root) { scanner_->SetPendingTarget(root); };
+  re.show_main_window = [this] {
+    ShowMainWindow();
+    ChangedWindows();
+  };
+  RemovableDiskTick(removable_poll_, &on, re);
+  if (!on) removable_timer_ = false;
 }
 
 CloseOutcome Program::RequestClose() {

@@ -22,6 +22,10 @@
 #include "core/file_access.h"
 #include "detection/pipeline.h"
 #include "platform/processes.h"
+#include "platform/shell_windows.h"
+#include "protect/folder_watcher.h"
+#include "protect/protection_window.h"
+#include "protect/removable_disks.h"
 #include "platform/shell.h"
 #include "remedy/fix_actions.h"
 #include "remedy/quarantine_page.h"
@@ -44,6 +48,7 @@ struct ProgramEnvironment {
   ShellIntegration* shell_integration = nullptr;
   ProtectionUi* protection_ui = nullptr;
   ProcessScan* process_scan = nullptr;  // the Process Scan's pass
+  ShellWindowsFactory shell_windows;    // the file manager's windows, for real-time protection
   LockStatusFn lock_status;             // the disk lock's status of a drive
   ToolPageHooks tool_hooks;             // what the tool pages do as they are reached
   std::function<CivilDate()> today;
@@ -60,6 +65,9 @@ struct ProgramEnvironment {
   // The program ended (a fatal message, the last window closed, a scan that could not
   // start); called on the windows' thread.
   std::function<void()> on_end;
+  // The main window or the protection window was shown or hidden by the program itself (the
+  // tray, a new disk, a real-time detection); called on the windows' thread.
+  std::function<void()> on_windows_changed;
 };
 
 struct SplashView {
@@ -122,6 +130,18 @@ class Program {
   void CheckFolderRealTime(const std::string& folder);
   void DrainRealTimeChecks() { realtime_.Drain(); }
 
+  // The protection window: its buttons and list menu ("cmdDelAll", "cmdQuarAll", "cClose",
+  // "mnDel", ...), and the tray menu ("mnOP", "mnROS", "mnEP", "mnAD", "mnEA").
+  ProtectionWindow& protection_window() { return *protection_window_; }
+  void ClickProtectionCommand(const std::string& control);
+  void ClickTrayMenu(const std::string& control);
+  // A left double-click on the tray icon: the main window restored and shown.
+  void DoubleClickTray();
+  // tmFD's tick (every 4000 ms): a new removable disk is announced and becomes the pending
+  // target of the next Custom Scan.
+  void TickRemovableDisks();
+  FolderWatcher& folder_watcher() { return *watcher_; }
+
   void ClickWebLink(WebLink link);
   // cMinSys: minimised, the tray icon added again.
   void Minimise();
@@ -150,12 +170,36 @@ class Program {
   void RunScan(std::function<void()> scan);
   void Post(std::function<void()> work);
   bool OrdinaryFile(const std::string& path);
+  void ChangedWindows();
+  void ExitApplication();
   MessageAnswer Message(const std::string& text, const std::string& title, MessageIcon icon,
                         MessageButtons buttons = MessageButtons::kOk);
+
+  // Passes the tray and notice requests on, keeping the tray menu's check marks.
+  class MarkedProtectionUi : public ProtectionUi {
+   public:
+    explicit MarkedProtectionUi(ProtectionUi* to) : to_(to) {}
+    void AddTrayIcon(const std::string& tooltip) override { to_->AddTrayIcon(tooltip); }
+    void RemoveTrayIcon() override { to_->RemoveTrayIcon(); }
+    void Balloon(const std::string& title, const std::string& text, MessageIcon icon) override {
+      to_->Balloon(title, text, icon);
+    }
+    void ShowNotice(const std::string& message) override { to_->ShowNotice(message); }
+    void SetMenuChecked(const std::string& item, bool checked) override {
+      if (item == "mnEP") protection = checked;
+      if (item == "mnROS") run_at_startup = checked;
+      to_->SetMenuChecked(item, checked);
+    }
+    bool protection = false, run_at_startup = false;
+
+   private:
+    ProtectionUi* to_;
+  };
 
   ProgramEnvironment env_;
   NullShellIntegration null_shell_;
   NullProtectionUi null_protection_ui_;
+  MarkedProtectionUi marked_ui_;
   StderrMessageSink stderr_messages_;
   FileAccess files_;
   std::atomic<bool> protection_active_{false};
@@ -171,7 +215,10 @@ class Program {
   SplashView splash_;
   AboutView about_;
   WebLinks links_;
-  SerialQueue realtime_;  // last member but the flags: it stops before what its jobs use
+  std::unique_ptr<ProtectionWindow> protection_window_;
+  std::unique_ptr<FolderWatcher> watcher_;
+  RemovableDiskPoll removable_poll_;
+  SerialQueue realtime_;  // after what its jobs use: it stops first
   StartMode mode_ = StartMode::kBackground;
   StartRequest request_;
   bool main_loaded_ = false;

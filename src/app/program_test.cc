@@ -5,6 +5,8 @@
 #include "app/app_test_support.h"
 #include "core/file_helpers.h"
 #include "platform/fake/fake_file_system.h"
+#include "platform/fake/fake_shell_windows.h"
+#include "protect/validate_path.h"
 #include "signatures/fingerprint.h"
 
 namespace zefo {
@@ -31,6 +33,7 @@ class ProgramTest : public ::testing::Test {
 
   Program& Start(const std::string& arguments) {
     ProgramEnvironment env;
+    env.shell_windows = shell_.factory();
     env.fs = &fs_;
     env.app_folder = kApp;
     env.messages = &messages_;
@@ -50,6 +53,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   FakeFileSystem fs_;
+  FakeShell shell_;
   FileAccess files_;
   ScriptedMessages messages_;
   RecordingProtectionUi ui_;
@@ -230,6 +234,82 @@ TEST_F(ProgramTest, RealTimeChecksPostedDuringAScanAllRun) {
   program_->DrainRealTimeChecks();
   EXPECT_EQ(program_->lists().rtp.RowCount(), 20);
   EXPECT_EQ(program_->lists().mal.RowCount(), 1);
+}
+
+TEST_F(ProgramTest, TrayIconKeepsItsFirstTooltipAndTheContextMenuStartAddsNone) {
+  Settings s;
+  s.Set(7, 1);
+  WriteSettings(s);
+  Program& p = Start("/U");
+  EXPECT_TRUE(ui_.tray.view().shown);
+  EXPECT_EQ(ui_.tray.view().tooltip, "zefoRT-Protection, ZEFO Antivirus Plus v2.3")
+      << "the add of the option's reaction was refused";
+  EXPECT_TRUE(ui_.tray.view().mnEP);
+  p.Minimise();
+  EXPECT_EQ(ui_.tray.view().tooltip, "zefoRT-Protection, ZEFO Antivirus Plus 2015 v2.3");
+
+  ui_ = RecordingProtectionUi();
+  Program& cm = Start("/S C:\\t\\good.txt|");
+  EXPECT_EQ(ui_.tray.view().tooltip, "ZEFO Real Time - Protection is ON") << "the first change added the icon";
+  (void)cm;
+}
+
+TEST_F(ProgramTest, OpeningAFolderInTheFileManagerChecksItAndPopsUpTheProtectionWindow) {
+  Settings s;
+  s.Set(7, 1);
+  WriteSettings(s);
+  auto early = shell_.Open(ShellLocationUrl("C:\\t"));  // open before start-up: not scanned
+  Program& p = Start("/U");
+  p.DrainRealTimeChecks();
+  EXPECT_EQ(p.lists().rtp.RowCount(), 0);
+  auto w = shell_.Open(ShellLocationUrl("C:\\t"));
+  p.DrainRealTimeChecks();
+  ASSERT_EQ(p.lists().rtp.RowCount(), 1);
+  EXPECT_EQ(p.lists().rtp.Row(0).Column(2), kBad);
+  EXPECT_TRUE(p.protection_window().view().shown && p.protection_window().view().topmost);
+  p.ClickProtectionCommand("cClose");
+  EXPECT_FALSE(p.protection_window().view().shown);
+  EXPECT_EQ(p.lists().rtp.RowCount(), 0);
+
+  p.ClickTrayMenu("mnEP");  // switched off from the tray: nothing is checked
+  EXPECT_FALSE(p.protection_active());
+  early->Navigate(ShellLocationUrl("C:\\t"));
+  w->Navigate(ShellLocationUrl("C:\\t"));
+  p.DrainRealTimeChecks();
+  EXPECT_EQ(p.lists().rtp.RowCount(), 0);
+  p.ClickTrayMenu("mnEP");
+  EXPECT_TRUE(p.protection_active());
+  early->Navigate(ShellLocationUrl("C:\\t"));
+  p.DrainRealTimeChecks();
+  EXPECT_EQ(p.lists().rtp.RowCount(), 1) << "a navigation in the window open before start-up";
+  p.ClickProtectionCommand("cmdQuarAll");
+  EXPECT_FALSE(FileExists(fs_, kBad));
+  EXPECT_FALSE(p.protection_window().view().shown);
+}
+
+TEST_F(ProgramTest, NewRemovableDiskBecomesTheCustomScansTarget) {
+  Program& p = Start("/U");
+  p.RequestClose();  // hidden to the tray
+  fs_.AddDrive('E', DriveType::kRemovable);
+  fs_.PutFile("E:\\bad.bin", std::string(600, 'q') + "harmless test bytes");
+  p.TickRemovableDisks();
+  EXPECT_TRUE(ui_.Saw("balloon: Information: New Removeable Disk Detected"));
+  EXPECT_TRUE(p.window().view().shown);
+  EXPECT_EQ(p.scanner().pending_target(), "E:\\");
+  p.ClickScan(2);
+  EXPECT_EQ(DetectedPaths(), std::vector<std::string>{"E:\\bad.bin"});
+  EXPECT_EQ(p.scanner().pending_target(), "") << "the report empties it";
+}
+
+TEST_F(ProgramTest, ExitFromTheTrayAsksFirst) {
+  Program& p = Start("/U");
+  messages_.answers = {MessageAnswer::kNo};
+  p.ClickTrayMenu("mnEA");
+  EXPECT_FALSE(p.ended());
+  p.ClickTrayMenu("mnEA");
+  EXPECT_TRUE(p.ended());
+  EXPECT_EQ(messages_.shown.back(), "Warning !: Are you sure want to exit ?");
+  EXPECT_FALSE(ui_.tray.view().shown);
 }
 
 TEST_F(ProgramTest, WebLinksComeFromTheLinksFileAndOnlyWebAddressesOpen) {

@@ -82,11 +82,11 @@ void SettingsPage::React(int box) {
   ProtectionUi& ui = *env_.protection_ui;
   ui.SetMenuChecked("mnEP", on);
   if (on) {
-    ui.SetTrayTooltip("ZEFO Real Time - Protection is ON");
+    ui.AddTrayIcon("ZEFO Real Time - Protection is ON");
     ui.Balloon("Protection Active", "Your PC is Protect", MessageIcon::kInformation);
     ui.ShowNotice("Real Time Protection ON");
   } else {
-    ui.SetTrayTooltip("ZEFO Real Time - Protection is OFF");
+    ui.AddTrayIcon("ZEFO Real Time - Protection is OFF");
     ui.Balloon("Protection Not Active", "Your PC is Not Protect", MessageIcon::kError);
     ui.ShowNotice("Real Time Protection OFF");
   }
@@ -133,22 +133,61 @@ void SettingsPage::ClickSaveAndApply() {
   if (env_.messages) env_.messages->Show("Done !", "Information !", MessageIcon::kInformation, MessageButtons::kOk);
 }
 
-void SettingsPage::SwitchProtectionOn() {
+void SettingsPage::ClickTurnOn() {
   {
     std::lock_guard lock(mu_);
-    home_.jcbutton9 = false;
     home_.picSec = true;
-    home_.lbSec = {"Secured", kGreen};
+  }
+  SetBox(static_cast<int>(Option::kEnableProtection), 1);
+  {
+    std::lock_guard lock(mu_);
+    home_.lbSec = {"Protected", kGreen};
     home_.picSec1 = true;
     home_.label15 = OnOff(true);
   }
+  ProtectionUi* ui = env_.protection_ui;
+  if (ui) ui->SetMenuChecked("mnEP", true);
   if (env_.protection_active) *env_.protection_active = true;
-  if (env_.protection_ui) env_.protection_ui->SetMenuChecked("mnEP", true);
-  SetBox(static_cast<int>(Option::kEnableProtection), 1);
-  if (env_.protection_ui) {
-    env_.protection_ui->SetTrayTooltip("ZEFO Real Time - Protection is ON");
-    env_.protection_ui->Balloon("Protection Active", "Your PC is Protect", MessageIcon::kInformation);
+  if (ui) {
+    ui->AddTrayIcon("ZEFO Real Time - Protection is ON");
+    ui->Balloon("Protection Active", "Your PC is Protect", MessageIcon::kInformation);
   }
+  {
+    std::lock_guard lock(mu_);
+    home_.jcbutton9 = false;
+  }
+  if (ui) ui->ShowNotice("Real Time Protection ON");
+}
+
+void SettingsPage::SwitchFromTray(bool menu_checked) {
+  const bool on = !menu_checked;
+  {
+    std::lock_guard lock(mu_);
+    home_.jcbutton9 = !on;
+    home_.picSec = on;
+    home_.lbSec = on ? Label{"Secured", kGreen} : Label{"Not secured", kDarkRed};
+    home_.picSec1 = on;
+    home_.label15 = OnOff(on);
+  }
+  if (env_.protection_active) *env_.protection_active = on;
+  ProtectionUi* ui = env_.protection_ui;
+  if (ui) ui->SetMenuChecked("mnEP", on);
+  SetBox(static_cast<int>(Option::kEnableProtection), on ? 1 : 0);
+  if (!ui) return;
+  if (on) {
+    ui->AddTrayIcon("ZEFO Real Time - Protection is ON");
+    ui->Balloon("Protection Active", "Your PC is Protect", MessageIcon::kInformation);
+  } else {
+    ui->AddTrayIcon("ZEFO Real Time - Protection is OFF");
+    ui->Balloon("Protection Not Active", "Your PC is Not Protect", MessageIcon::kError);
+  }
+}
+
+void SettingsPage::SetRunAtStartupFromTray(bool menu_checked) {
+  const bool on = !menu_checked;
+  if (env_.shell) env_.shell->SetRunAtStartup(on);
+  SetBox(static_cast<int>(Option::kRunAtStartup), on ? 1 : 0);
+  if (env_.protection_ui) env_.protection_ui->SetMenuChecked("mnROS", on);
 }
 
 void SettingsPage::ShowStatusItems() {

@@ -56,9 +56,15 @@ class SettingsPage {
   // "Save and Apply Setting": save, apply, "Done !".
   void ClickSaveAndApply();
 
-  // The protection switch turned on ("Turn On", the tray's "Enable Protection" when off):
-  // "Secured", real-time protection on, the option ticked (which reacts when it changes).
-  void SwitchProtectionOn();
+  // The Home page's "Turn On": the option ticked (its reaction runs), "Protected", real-time
+  // protection on at once, the tray's mark, tooltip and balloon, the notice.
+  void ClickTurnOn();
+  // The tray's "Enable Protection" (menu_checked: its mark before the click): protection
+  // switched at once ("Secured" / "Not secured"), the option following (it reacts when it
+  // changes, and its texts replace these).
+  void SwitchFromTray(bool menu_checked);
+  // The tray's "Run on Start-Up": the autostart entry switched at once, box 4 and the mark.
+  void SetRunAtStartupFromTray(bool menu_checked);
 
   // The Home page's status items in line with the boxes, without notifications.
   void ShowStatusItems();

@@ -30,7 +30,7 @@ TEST_F(SettingsPageTest, ProtectionBoxReactsOnHomePageAndInTray) {
   EXPECT_EQ(h.lbSec, (Label{" Protected", kGreen}));
   EXPECT_EQ(h.label15, (Label{"On", kGreen}));
   EXPECT_TRUE(h.picSec && h.picSec1 && !h.jcbutton9);
-  EXPECT_TRUE(ui_.Saw("tooltip: ZEFO Real Time - Protection is ON"));
+  EXPECT_TRUE(ui_.Saw("add: ZEFO Real Time - Protection is ON"));
   EXPECT_TRUE(ui_.Saw("balloon: Protection Active: Your PC is Protect"));
   EXPECT_TRUE(ui_.Saw("notice: Real Time Protection ON"));
   EXPECT_FALSE(protection_) << "the switch follows only ApplySettings";
@@ -74,6 +74,35 @@ TEST_F(SettingsPageTest, SaveAndApplyWritesFileFollowsOptionsAndSaysDone) {
   ASSERT_TRUE(again.Load());
   EXPECT_EQ(again.options().ToText(), "0 0 1 1 0 0 1 0 0");
   EXPECT_EQ(again.home().label19.text, "Off");
+}
+
+TEST_F(SettingsPageTest, TraySwitchTextsDependOnWhetherTheOptionChangedWithIt) {
+  page_.SwitchFromTray(false);  // on, the option changes with it: its reaction's texts win
+  EXPECT_EQ(page_.home().lbSec.text, " Protected");
+  EXPECT_TRUE(protection_);
+  EXPECT_TRUE(page_.options().On(Option::kEnableProtection));
+  page_.SwitchFromTray(true);  // off
+  EXPECT_EQ(page_.home().lbSec.text, "Not Protected");
+  EXPECT_FALSE(protection_);
+  int balloons = 0;
+  for (const std::string& c : ui_.calls) balloons += c == "balloon: Protection Not Active: Your PC is Not Protect";
+  EXPECT_EQ(balloons, 2) << "once by the option, once by the switch";
+  page_.SwitchFromTray(true);  // off again while the option is off already
+  EXPECT_EQ(page_.home().lbSec, (Label{"Not secured", kDarkRed}));
+  page_.SwitchFromTray(false);
+  page_.ClickBox(7);  // unticked on the page without saving: protection still on
+  EXPECT_TRUE(protection_);
+  EXPECT_EQ(page_.home().lbSec.text, "Not Protected");
+}
+
+TEST_F(SettingsPageTest, TurnOnProtectsAtOnce) {
+  page_.ShowStatusItems();
+  page_.ClickTurnOn();
+  const HomeView h = page_.home();
+  EXPECT_EQ(h.lbSec, (Label{"Protected", kGreen}));
+  EXPECT_FALSE(h.jcbutton9);
+  EXPECT_TRUE(protection_) << "without applying the settings";
+  EXPECT_EQ(ui_.calls.back(), "notice: Real Time Protection ON");
 }
 
 TEST_F(SettingsPageTest, LoadOfMissingFileKeepsDesignValues) {

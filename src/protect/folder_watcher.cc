@@ -71,7 +71,11 @@ FolderWatcher::FolderWatcher(FolderWatcherEnvironment env) : env_(std::move(env)
 }
 
 FolderWatcher::~FolderWatcher() {
+  Stop();
   *alive_ = false;
+}
+
+void FolderWatcher::Stop() {
   std::unique_ptr<ShellWindows> shell;
   {
     std::lock_guard lock(mu_);
@@ -164,7 +168,7 @@ bool FolderWatcher::Monitoring(int n) const {
 }
 
 void FolderWatcher::PathChange(Watcher& w, const std::string& path) {
-  if (!env_.protection_active || !*env_.protection_active) return;
+  if (!env_.protection_active || !*env_.protection_active || !shell_) return;
   const uint64_t generation = w.generation_;
   Watcher* watcher = &w;
   std::shared_ptr<std::atomic<bool>> alive = alive_;

@@ -76,6 +76,8 @@ class FolderWatcher {
   explicit FolderWatcher(FolderWatcherEnvironment env);
   // Stops following the windows; scans still queued find themselves stale.
   ~FolderWatcher();
+  // Stops following the windows: no event arrives and no scan is handed over afterwards.
+  void Stop();
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;
 

@@ -62,7 +62,7 @@ HomePageWidget::HomePageWidget(Program& program, QWidget* parent) : PageWidget(p
   page->addWidget(items, 1);
 
   connect(turn_on_, &QPushButton::clicked, this, [this] {
-    program_.settings().SwitchProtectionOn();
+    program_.settings().ClickTurnOn();
     Refresh();
   });
   connect(update_, &QPushButton::clicked, this, [this] { program_.ClickWebLink(WebLink::kDownload); });
