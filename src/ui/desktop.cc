@@ -31,7 +31,9 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   env.shell = &shell_;
   env.processes = processes_.get();
   env.shell_integration = options_.shell_integration;
-  env.protection_ui = options_.protection_ui;
+  env.protection_ui = &tray_;
+  env.shell_windows = options_.shell_windows;
+  env.on_windows_changed = [this] { SyncWindows(); };
   env.process_scan = options_.process_scan;
   env.today = options_.today ? options_.today : LocalDate;
   env.pick_scan_folder = options_.pick_scan_folder ? options_.pick_scan_folder : [this] { return PickFolder(""); };
@@ -46,6 +48,8 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   env.on_end = [this] {
     if (main_) main_->hide();
     if (splash_) splash_->hide();
+    if (rtp_) rtp_->hide();
+    tray_.RemoveTrayIcon();
     tm_.stop();
     emit ended();
   };
@@ -53,6 +57,23 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
 
   splash_ = std::make_unique<SplashWindow>();
   main_ = std::make_unique<MainWindow>(*program_, options_.tools);
+  rtp_ = std::make_unique<ProtectionWindowWidget>(*program_);
+  tray_.on_menu = [this](const std::string& control) {
+    program_->ClickTrayMenu(control);
+    SyncWindows();
+  };
+  tray_.on_double_click = [this] {
+    program_->DoubleClickTray();
+    SyncWindows();
+  };
+  tm_fd_.setInterval(kRemovablePollMs);
+  connect(&tm_fd_, &QTimer::timeout, this, [this] { program_->TickRemovableDisks(); });
+  tm_fd_.start();
+  rtp_draw_.setInterval(200);
+  connect(&rtp_draw_, &QTimer::timeout, this, [this] {
+    if (rtp_->isVisible()) rtp_->Refresh();
+  });
+  rtp_draw_.start();
   messages_.SetParent(main_.get());
   connect(main_.get(), &MainWindow::exitRequested, this, &Desktop::ended);
   connect(main_.get(), &MainWindow::authoringToolRequested, this, &Desktop::ShowAuthoringTool);
@@ -89,19 +110,20 @@ bool Desktop::Start(const std::string& arguments) {
 void Desktop::SyncWindows() {
   splash_->Draw(program_->splash());
   const MainWindowView& v = program_->window().view();
-  if (v.shown && !main_->isVisible()) {
-    main_->show();
+  if (v.shown && (!main_->isVisible() || main_->isMinimized())) {
+    main_->showNormal();
     main_->raise();
     main_->activateWindow();
   }
   if (program_->mode() == StartMode::kBackground && !background_done_ && program_->main_loaded() &&
       !program_->splash().loaded) {
-    // The background start leaves only the tray and the notice. Until the tray is part of
-    // the program, the main window shows minimised so that the user can reach it.
+    // The background start leaves only the tray and the notice. A desktop without a tray
+    // gets the main window minimised instead, so that the user can still reach it.
     background_done_ = true;
-    main_->showMinimized();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) main_->showMinimized();
   }
   main_->Refresh();
+  rtp_->Refresh();
 }
 
 void Desktop::ShowAuthoringTool() {

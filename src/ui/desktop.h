@@ -13,7 +13,9 @@
 #include "platform/linux/linux_processes.h"
 #include "platform/linux/linux_shell.h"
 #include "ui/main_window.h"
+#include "ui/protection_window_widget.h"
 #include "ui/qt_message_sink.h"
+#include "ui/qt_tray.h"
 #include "ui/scan_worker.h"
 #include "ui/splash_window.h"
 
@@ -30,7 +32,7 @@ struct DesktopOptions {
   ToolPageFactories tools;
   ProcessScan* process_scan = nullptr;
   ShellIntegration* shell_integration = nullptr;
-  ProtectionUi* protection_ui = nullptr;
+  ShellWindowsFactory shell_windows;  // the file manager's windows; none: nothing is watched
   Sound* sound = nullptr;  // default: the desktop's player
 };
 
@@ -47,6 +49,8 @@ class Desktop : public QObject {
   MainWindow& main_window() { return *main_; }
   SplashWindow& splash() { return *splash_; }
   QtMessageSink& messages() { return messages_; }
+  QtTray& tray() { return tray_; }
+  ProtectionWindowWidget& protection_window() { return *rtp_; }
   ScanWorker& worker() { return worker_; }
   void ShowAuthoringTool();
   AuthoringWindow* authoring_window() { return authoring_window_; }
@@ -62,12 +66,16 @@ class Desktop : public QObject {
 
   DesktopOptions options_;
   QtMessageSink messages_;
+  QtTray tray_;
   LinuxShell shell_;
   std::unique_ptr<LinuxProcesses> processes_;
   ScanWorker worker_;
   std::unique_ptr<Program> program_;
   std::unique_ptr<SplashWindow> splash_;
   std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<ProtectionWindowWidget> rtp_;
+  QTimer tm_fd_;       // the removable-disk poll
+  QTimer rtp_draw_;    // redraws the protection window's list while it is shown
   std::unique_ptr<AuthoringTool> authoring_;
   AuthoringWindow* authoring_window_ = nullptr;
   QTimer tm_;  // the splash timer of the background start

@@ -9,31 +9,32 @@
 #include "ui/theme.h"
 
 namespace zefo::ui {
-namespace {
 
-void AddItems(QMenu* menu, const std::vector<MenuItem>& items, const std::function<void(const std::string&)>& on_item) {
+void AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items, const std::function<void(const std::string&)>& on_item) {
   for (const MenuItem& item : items) {
     if (item.separator()) {
       menu->addSeparator();
     } else if (!item.items.empty()) {
-      AddItems(menu->addMenu(QString::fromStdString(item.caption)), item.items, on_item);
+      AddMenuItems(menu->addMenu(QString::fromStdString(item.caption)), item.items, on_item);
     } else {
       const std::string name = item.name;
-      menu->addAction(QString::fromStdString(item.caption), [on_item, name] { on_item(name); });
+      QAction* action = menu->addAction(QString::fromStdString(item.caption), [on_item, name] { on_item(name); });
+      action->setObjectName(QString::fromStdString(name));
     }
   }
 }
 
-}  // namespace
+void PopupMenu(const MenuItem& menu, const QPoint& global_pos, const std::function<void(const std::string&)>& on_item,
+               QWidget* parent) {
+  QMenu popup(parent);
+  popup.setObjectName(QString::fromStdString(menu.name));
+  AddMenuItems(&popup, menu.items, on_item);
+  popup.exec(global_pos);
+}
 
 void PopupListMenu(ListId list, const QPoint& global_pos, const std::function<void(const std::string&)>& on_item,
                    QWidget* parent) {
-  const MenuItem* menu = ListMenuOf(list);
-  if (!menu) return;
-  QMenu popup(parent);
-  popup.setObjectName(QString::fromStdString(menu->name));
-  AddItems(&popup, menu->items, on_item);
-  popup.exec(global_pos);
+  if (const MenuItem* menu = ListMenuOf(list)) PopupMenu(*menu, global_pos, on_item, parent);
 }
 
 NavigationBar MakeNavigationBar(QWidget* parent) {

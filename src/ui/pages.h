@@ -8,8 +8,10 @@
 
 #include "app/program.h"
 #include "scan/list_layouts.h"
+#include "scan/list_menus.h"
 
 class QCheckBox;
+class QMenu;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -30,6 +32,11 @@ class PageWidget : public QWidget {
 // Pops up the menu of a list (its control names reach on_item) at a global position.
 void PopupListMenu(ListId list, const QPoint& global_pos, const std::function<void(const std::string&)>& on_item,
                    QWidget* parent);
+// Pops up a menu; its items' control names reach on_item.
+void PopupMenu(const MenuItem& menu, const QPoint& global_pos, const std::function<void(const std::string&)>& on_item,
+               QWidget* parent);
+// Fills a menu with items (submenus, separators); their control names reach on_item.
+void AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items, const std::function<void(const std::string&)>& on_item);
 
 // A sub-page navigation bar: back arrow, title, forward arrow.
 struct NavigationBar {

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3000; ++i) t.machine().Put("scan/docs/d" + std::to_string(i % 30) + "/note" + std::to_string(i) + ".txt", "notes");
   Settings s;
   s.Set(static_cast<int>(Option::kScanArchives), 1);
+  s.Set(static_cast<int>(Option::kEnableProtection), 1);
   SaveSettings(t.files(), std::string(TestDesktop::kAppFolder) + "\\Setting.ini", s);
 
   // The splash in its two looks, from a background start.
@@ -139,6 +140,19 @@ int main(int argc, char** argv) {
 
   d.ShowAuthoringTool();
   shot.Take(d.authoring_window(), "authoring-tool");
+  d.authoring_window()->hide();
+
+  // Real-time protection: the notice, a folder opened in the file manager, the tray menu.
+  TestDesktop::RunUntil([&] { return !d.tray().notice().model().view().slide_in; }, 3000);
+  shot.Take(&d.tray().notice(), "notice");
+  t.shell.Open("file:///C:/scan/samples/scripts");
+  TestDesktop::RunUntil([&] { return d.protection_window().isVisible() && d.program().lists().rtp.RowCount() > 0; });
+  d.program().DrainRealTimeChecks();
+  d.protection_window().Refresh();
+  shot.Take(&d.protection_window(), "protection-window");
+  d.tray().menu().popup(QPoint(200, 200));
+  shot.Take(&d.tray().menu(), "tray-menu");
+  d.tray().menu().hide();
 
   // Every message box of the program.
   struct Box {
@@ -158,6 +172,8 @@ int main(int argc, char** argv) {
       {"message-done", "Done !", "Information !", MessageIcon::kInformation, MessageButtons::kOk},
       {"message-restore", "This File may be a virus that will Infected your Computer\r\nAre you sure want to restore it ?", "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
       {"message-update", " A Long Version Hope Delete And Download New Version ", "", MessageIcon::kNone, MessageButtons::kOk},
+      {"message-exit", "Are you sure want to exit ?", "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
+      {"message-exit-scanning", "Scanning is in progress !\r\nDo you want to exit now ?", "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
   };
   for (const Box& b : boxes) {
     QMessageBox box(&w);

@@ -262,6 +262,31 @@ TEST_F(UiTest, AMessageFromTheScanThreadIsShownOnTheWindowThreadAndAnswered) {
   EXPECT_EQ(answer, static_cast<int>(MessageAnswer::kNo));
 }
 
+TEST_F(UiTest, AFolderOpenedInTheFileManagerPopsUpTheProtectionWindow) {
+  Settings s;
+  s.Set(static_cast<int>(Option::kEnableProtection), 1);
+  SaveSettings(t_.files(), std::string(TestDesktop::kAppFolder) + "\\Setting.ini", s);
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  EXPECT_EQ(d.tray().model().view().tooltip, "zefoRT-Protection, ZEFO Antivirus Plus v2.3");
+  EXPECT_TRUE(d.tray().model().view().mnEP);
+  EXPECT_TRUE(d.tray().notice().model().view().loaded) << "the stored option showed the notice";
+  t_.shell.Open("file:///C:/scan");
+  ASSERT_TRUE(TestDesktop::RunUntil([&] { return d.protection_window().isVisible(); }));
+  auto* list = d.protection_window().findChild<ResultListView*>("lvRTP");
+  ASSERT_TRUE(TestDesktop::RunUntil([&] { return list->model()->rowCount() == 1; }));
+  EXPECT_EQ(list->model()->index(0, 1).data().toString(), "C:\\scan\\bad.bin");
+  ButtonNamed(&d.protection_window(), "cClose")->click();
+  EXPECT_FALSE(d.protection_window().isVisible());
+  EXPECT_EQ(d.program().lists().rtp.RowCount(), 0);
+  // The tray switch turns protection off at once: a further folder is not checked.
+  d.tray().on_menu("mnEP");
+  EXPECT_FALSE(d.tray().model().view().mnEP);
+  t_.shell.Open("file:///C:/scan");
+  d.program().DrainRealTimeChecks();
+  EXPECT_EQ(d.program().lists().rtp.RowCount(), 0);
+}
+
 TEST_F(UiTest, SettingBoxesGoThroughTheModel) {
   Desktop& d = t_.Make();
   ASSERT_TRUE(d.Start("/U"));

@@ -14,6 +14,7 @@
 
 #include "core/file_helpers.h"
 #include "core/settings.h"
+#include "platform/fake/fake_shell_windows.h"
 #include "platform/testing/temp_machine.h"
 #include "signatures/fingerprint.h"
 #include "ui/desktop.h"
@@ -61,6 +62,7 @@ class TestDesktop {
     };
     o.pick_restore_folder = [] { return std::string(); };
     o.sound = &sound_;
+    o.shell_windows = shell.factory();
     desktop_ = std::make_unique<Desktop>(o);
     desktop_->messages().before_show = [this](QMessageBox& box) {
       shown.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
@@ -97,6 +99,7 @@ class TestDesktop {
   std::vector<std::string> shown;                       // "title: text" of every message box
   std::deque<QMessageBox::StandardButton> answers;      // answers, in order; then the first button
   RecordingSound sound_;
+  FakeShell shell;  // the file manager's windows
 
  private:
   TempMachine machine_;

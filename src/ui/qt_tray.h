@@ -1,0 +1,47 @@
+// The tray: the desktop's status-notifier icon with the tray menu mnFile, its check marks,
+// its balloons, and the sliding notice, kept by the tray rules of TrayModel. Requests from
+// other threads are carried to the windows' thread.
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+
+#include "app/desktop_hooks.h"
+#include "protect/tray_model.h"
+#include "ui/notice_window.h"
+
+namespace zefo::ui {
+
+class QtTray : public QObject, public ProtectionUi {
+ public:
+  QtTray();
+  ~QtTray() override;
+
+  // The menu's items by control name, and a left double-click on the icon.
+  std::function<void(const std::string& control)> on_menu;
+  std::function<void()> on_double_click;
+
+  void AddTrayIcon(const std::string& tooltip) override;
+  void RemoveTrayIcon() override;
+  void Balloon(const std::string& title, const std::string& text, MessageIcon icon) override;
+  void ShowNotice(const std::string& message) override;
+  void SetMenuChecked(const std::string& item, bool checked) override;
+
+  const TrayModel& model() const { return model_; }
+  NoticeWindow& notice() { return *notice_; }
+  QMenu& menu() { return menu_; }
+
+ private:
+  void OnGui(std::function<void()> work);
+  void Draw();
+
+  TrayModel model_;
+  QSystemTrayIcon icon_;
+  QMenu menu_;
+  std::unique_ptr<NoticeWindow> notice_;
+};
+
+}  // namespace zefo::ui
