@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli/json.h"
 #include "core/file_helpers.h"
 #include "platform/machine_path.h"
 
@@ -23,6 +24,14 @@ std::string CliContext::HostPath(const std::string& machine_path) {
   std::string host = fs_->ToHostPath(file);
   if (host.empty()) host = file;
   return member == std::string::npos ? host : host + machine_path.substr(member);
+}
+
+std::string CliContext::DetectionLine(const DetectionRecord& row, bool json) {
+  if (json) {
+    return "{\"name\":" + JsonString(row.name) + ",\"path\":" + JsonString(HostPath(row.path)) +
+           ",\"machine_path\":" + JsonString(row.path) + ",\"size\":\"" + row.size + "\"}\n";
+  }
+  return Shown(row.path) + ": " + row.name + " FOUND\n";
 }
 
 int CliContext::Fail(int code, const std::string& message) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/file_access.h"
+#include "detection/detection_record.h"
 #include "platform/file_system.h"
 
 namespace zefo {
@@ -36,6 +37,10 @@ class CliContext {
   // The host form whatever --machine-paths says.
   std::string HostPath(const std::string& machine_path);
 
+  // A detection as scan and watch print it: "PATH: NAME FOUND", or with json one object
+  // {"name","path","machine_path","size"}; with its line feed.
+  std::string DetectionLine(const DetectionRecord& row, bool json);
+
   // Prints "zefo-cli: message" on stderr and returns the exit code.
   static int Fail(int code, const std::string& message);
 
@@ -62,5 +67,6 @@ int RunInflate(CliContext& ctx, const CommandArgs& args);
 int RunPe(CliContext& ctx, const CommandArgs& args);
 int RunLnk(CliContext& ctx, const CommandArgs& args);
 int RunQuarantine(CliContext& ctx, const CommandArgs& args);
+int RunWatch(CliContext& ctx, const CommandArgs& args);
 
 }  // namespace zefo

@@ -101,11 +101,7 @@ class Scanner {
 
   std::string Line(const DetectionRecord& row) {
     ++detected_;
-    if (options_.json) {
-      return "{\"name\":" + JsonString(row.name) + ",\"path\":" + JsonString(ctx_.HostPath(row.path)) +
-             ",\"machine_path\":" + JsonString(row.path) + ",\"size\":\"" + row.size + "\"}\n";
-    }
-    return ctx_.Shown(row.path) + ": " + row.name + " FOUND\n";
+    return ctx_.DetectionLine(row, options_.json);
   }
 
   CliContext& ctx_;

@@ -66,4 +66,15 @@ std::string JoinMachinePath(std::string_view folder, std::string_view name) {
   return r;
 }
 
+std::string ShellLocationUrl(std::string_view machine_path) {
+  std::string url = "file:///";
+  for (char c : machine_path) {
+    if (c == '\\') url += '/';
+    else if (c == '%') url += "%25";
+    else if (c == ' ') url += "%20";
+    else url += c;
+  }
+  return url;
+}
+
 }  // namespace zefo

@@ -23,6 +23,10 @@ std::string FormatMachinePath(const ParsedMachinePath& path);
 // Joins a folder and a name with exactly one backslash between them.
 std::string JoinMachinePath(std::string_view folder, std::string_view name);
 
+// The location URL of a machine path as the Windows shell writes it: "file:///", the path
+// with "/" for "\", "%" written "%25" and a blank "%20"; other characters as they are.
+std::string ShellLocationUrl(std::string_view machine_path);
+
 // ASCII letter-case helpers (the system's texts are 8-bit; only ASCII letters fold).
 char AsciiUpper(char c);
 std::string AsciiUpper(std::string_view s);

@@ -49,15 +49,4 @@ std::string ValidatePath(const std::string& text) {
   return s;
 }
 
-std::string ShellLocationUrl(const std::string& machine_path) {
-  std::string url = "file:///";
-  for (char c : machine_path) {
-    if (c == '\\') url += '/';
-    else if (c == '%') url += "%25";
-    else if (c == ' ') url += "%20";
-    else url += c;
-  }
-  return url;
-}
-
 }  // namespace zefo

@@ -7,12 +7,10 @@
 
 #include <string>
 
+#include "platform/machine_path.h"  // ShellLocationUrl, its counterpart
+
 namespace zefo {
 
 std::string ValidatePath(const std::string& text);
-
-// The location URL of a machine path as the Windows shell writes it: "file:///", the path
-// with "/" for "\", "%" written "%25" and a blank "%20"; other characters as they are.
-std::string ShellLocationUrl(const std::string& machine_path);
 
 }  // namespace zefo

@@ -7,6 +7,7 @@
 
 #include "core/command_line.h"
 #include "platform/linux/app_folder.h"
+#include "platform/linux/file_manager_windows.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/prefix.h"
 #include "ui/desktop.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   const std::string host_app_folder = ResolveAppFolder(exe, exe + "/../share/zefo");
   ui::DesktopOptions options;
   options.fs = fs.get();
+  options.shell_windows = [&fs] { return OpenFileManagerWindows(fs.get()); };
   options.app_folder = fs->ToMachinePath(host_app_folder);
   if (options.app_folder.empty()) {
     std::cerr << "zefo: the program's folder " << host_app_folder << " is not on the machine" << std::endl;

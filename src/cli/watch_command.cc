@@ -1,0 +1,91 @@
+// watch: real-time protection without windows. Follows the file manager's open windows on the
+// session bus and checks the files of every folder a window comes to show; prints each
+// detection as scan prints it. Runs until SIGINT or SIGTERM, then exits 0.
+#include <csignal>
+#include <iostream>
+#include <mutex>
+
+#include "app/serial_queue.h"
+#include "cli/cli_context.h"
+#include "core/file_helpers.h"
+#include "core/settings.h"
+#include "detection/pipeline.h"
+#include "platform/linux/file_manager_windows.h"
+#include "protect/folder_watcher.h"
+#include "signatures/signature_table.h"
+
+namespace zefo {
+namespace {
+
+// Prints each row at once.
+class PrintingSink : public ResultSink {
+ public:
+  PrintingSink(CliContext& ctx, bool json) : ctx_(ctx), json_(json) {}
+  void AddDetectionRow(const DetectionRecord& row, int) override {
+    std::lock_guard lock(mu_);
+    std::cout << ctx_.DetectionLine(row, json_) << std::flush;
+  }
+
+ private:
+  CliContext& ctx_;
+  bool json_;
+  std::mutex mu_;
+};
+
+}  // namespace
+
+int RunWatch(CliContext& ctx, const CommandArgs& args) {
+  bool json = false;
+  for (const std::string& a : args) {
+    if (a == "--json") {
+      json = true;
+    } else {
+      return CliContext::Fail(kExitUsage, "unknown option " + a + "\nusage: watch [--json]");
+    }
+  }
+  // SIGINT and SIGTERM are taken by sigwait below, in no other thread.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  Settings settings;
+  LoadSettings(ctx.fa(), ctx.app_folder() + "\\Setting.ini", &settings);
+  const std::string db = ctx.app_folder() + "\\VirDb\\db1.dbC";
+  SignatureTable table;
+  if (!FileExists(ctx.fs(), db) || !LoadSignatureDatabase(ctx.fa(), db, &table)) {
+    return CliContext::Fail(kExitUsage, "Database Virus Not Found ! (" + ctx.Shown(db) + ")");
+  }
+  StderrMessageSink messages;
+  PrintingSink sink(ctx, json);
+  PipelineEnvironment env;
+  env.files = &ctx.fa();
+  env.signatures = &table;
+  env.realtime_list = &sink;
+  env.messages = &messages;
+  env.app_folder = ctx.app_folder();
+  env.options = [settings] { return settings; };
+  VerdictPipeline pipeline(env);
+
+  std::atomic<bool> active{false};
+  FolderWatcherEnvironment we;
+  we.shell_windows = [&ctx] { return OpenFileManagerWindows(&ctx.fs()); };
+  we.fs = &ctx.fs();
+  we.check_file = [&pipeline](const std::string& path) { pipeline.CheckFileRealTime(path); };
+  we.protection_active = &active;
+  {
+    SerialQueue scans;  // one folder at a time, off the bus thread
+    we.run_scan = [&scans](std::function<void()> scan) { scans.Post(std::move(scan)); };
+    FolderWatcher live(we);
+    // As in the program: folders already open are checked after their next navigation.
+    live.CompactObject();
+    active = true;
+    int signal = 0;
+    sigwait(&stop, &signal);
+    live.Stop();
+  }
+  return kExitOk;
+}
+
+}  // namespace zefo
