@@ -1,6 +1,7 @@
 #include "platform/linux/mounts.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -38,6 +39,13 @@ bool ReadFlag(const std::string& file) {
   std::ifstream in(file);
   int v = 0;
   return in && (in >> v) && v == 1;
+}
+
+std::string ReadWord(const std::string& file) {
+  std::ifstream in(file);
+  std::string w;
+  in >> w;
+  return w;
 }
 
 }  // namespace
@@ -120,6 +128,13 @@ DriveType ClassifyMount(const MountEntry& m, const std::string& sys_root) {
     std::string dev = sys_root + "/dev/block/" + std::to_string(m.major) + ":" + std::to_string(m.minor);
     // A partition carries no flag of its own; its disk is the folder above it.
     if (ReadFlag(dev + "/removable") || ReadFlag(dev + "/../removable")) return DriveType::kRemovable;
+    // A stick or card reader on the USB bus (many say they are not removable), or an SD card.
+    std::error_code ec;
+    const std::string device = std::filesystem::canonical(dev, ec).string();
+    if (!ec && device.find("/usb") != std::string::npos) return DriveType::kRemovable;
+    if (ReadWord(dev + "/device/type") == "SD" || ReadWord(dev + "/../device/type") == "SD") {
+      return DriveType::kRemovable;
+    }
   }
   return DriveType::kFixed;
 }

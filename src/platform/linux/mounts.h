@@ -42,8 +42,8 @@ bool IsOpticalFileSystem(std::string_view fs_type);
 bool IsFatFileSystem(std::string_view fs_type);
 
 // Drive type of a mount: optical (iso9660, udf), remote (network file systems), removable
-// (a block device whose removable flag is set under sys_root, or a mount under /media or
-// /run/media), fixed otherwise.
+// (a block device whose removable flag is set under sys_root, one on the USB bus, an SD card,
+// or a mount under /media or /run/media), fixed otherwise.
 DriveType ClassifyMount(const MountEntry& mount, const std::string& sys_root = "/sys");
 
 }  // namespace zefo

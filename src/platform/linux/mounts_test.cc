@@ -17,11 +17,13 @@ constexpr char kMountInfo[] =
     "32 22 0:50 / /mnt/share rw - cifs //server/share rw\n"
     "33 22 8:33 / /mnt/usb rw - ext4 /dev/sdc1 rw\n"
     "34 22 8:1 / /mnt/disk rw - ext4 /dev/sda1 rw\n"
+    "35 22 8:49 / /mnt/stick rw - exfat /dev/sdd1 rw\n"
+    "36 22 179:1 / /mnt/card rw - vfat /dev/mmcblk0p1 rw\n"
     "malformed line\n";
 
 TEST(MountTableTest, ParsesAndFindsTheHoldingMount) {
   MountTable t = MountTable::Parse(kMountInfo);
-  ASSERT_EQ(t.entries().size(), 8u);
+  ASSERT_EQ(t.entries().size(), 10u);
   EXPECT_EQ(t.entries()[3].mount_point, "/media/alice/USB STICK");
   EXPECT_EQ(t.Find("/proc/1/root")->fs_type, "proc");
   EXPECT_EQ(t.Find("/processes")->fs_type, "ext4");
@@ -40,7 +42,19 @@ TEST(MountTableTest, ClassifiesDrives) {
     std::filesystem::create_directory_symlink(sys / "block" / disk / (std::string(disk) + "1"),
                                               sys / "dev/block" / dev);
   }
+  // A USB stick that says it is not removable, and an SD card.
+  const auto usb = sys / "devices/pci0000:00/usb2/2-1/2-1:1.0/host6/block/sdd";
+  std::filesystem::create_directories(usb / "sdd1");
+  std::ofstream(usb / "removable") << "0\n";
+  std::filesystem::create_directory_symlink(usb / "sdd1", sys / "dev/block/8:49");
+  const auto card = sys / "devices/platform/mmc_host/mmc0/mmc0:1/block/mmcblk0";
+  std::filesystem::create_directories(card / "mmcblk0p1");
+  std::filesystem::create_directories(card / "device");
+  std::ofstream(card / "device/type") << "SD\n";
+  std::filesystem::create_directory_symlink(card / "mmcblk0p1", sys / "dev/block/179:1");
   MountTable t = MountTable::Parse(kMountInfo);
+  EXPECT_EQ(ClassifyMount(*t.AtPoint("/mnt/stick"), sys.string()), DriveType::kRemovable);
+  EXPECT_EQ(ClassifyMount(*t.AtPoint("/mnt/card"), sys.string()), DriveType::kRemovable);
   EXPECT_EQ(ClassifyMount(*t.AtPoint("/"), sys.string()), DriveType::kFixed);
   EXPECT_EQ(ClassifyMount(*t.AtPoint("/media/alice/USB STICK"), sys.string()), DriveType::kRemovable);
   EXPECT_EQ(ClassifyMount(*t.AtPoint("/mnt/cd"), sys.string()), DriveType::kOptical);
