@@ -1,3 +1,4 @@
+#include "platform/linux/drive_map.h"
 #include "platform/linux/mounts.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,29 @@ TEST(MountTableTest, ClassifiesDrives) {
   EXPECT_TRUE(IsPseudoFileSystem("proc"));
   EXPECT_FALSE(IsPseudoFileSystem("tmpfs"));
   std::filesystem::remove_all(sys);
+}
+
+}  // namespace
+}  // namespace zefo
+
+namespace zefo {
+namespace {
+
+TEST(DriveMapTest, AStickThatIsPluggedInGetsALetterAndLosesItWhenUnplugged) {
+  DriveRoots roots;
+  roots['C' - 'A'] = "/prefix/drive_c";
+  roots['Z' - 'A'] = "/";
+  const std::string base = "22 1 254:0 / / rw - ext4 /dev/vda rw\n";
+  const std::string stick = "40 22 8:17 / /media/alice/STICK rw - vfat /dev/sdb1 rw\n";
+  DriveMap before(roots, MountTable::Parse(base));
+  DriveMap plugged(roots, MountTable::Parse(base + stick));
+  DriveMap after(roots, MountTable::Parse(base));
+  EXPECT_EQ(before.Root('D'), "");
+  EXPECT_EQ(plugged.Root('D'), "/media/alice/STICK");
+  EXPECT_EQ(plugged.ToMachinePath("/media/alice/STICK/a.exe"), "D:\\a.exe");
+  EXPECT_EQ(ClassifyMount(*plugged.mounts().AtPoint("/media/alice/STICK"), "/nonexistent"), DriveType::kRemovable);
+  EXPECT_EQ(after.Root('D'), "");
+  EXPECT_EQ(after.ToMachinePath("/media/alice/STICK/a.exe"), "Z:\\media\\alice\\STICK\\a.exe");
 }
 
 }  // namespace
