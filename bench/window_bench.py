@@ -46,7 +46,12 @@ def main():
     subprocess.run([cli, "--machine=" + prefix, "he3", "encode", os.path.join(a.work, "db.txt"),
                     os.path.join(app, "VirDb", "db1.dbC")], check=True)
     shutil.copy(os.path.join(build, "bin", "Setting.ini"), os.path.join(app, "Setting.ini"))
-    subprocess.run([os.path.join(build, "bench", "window_bench"), prefix, app, tree, cli], check=True)
+    folder = os.path.join(a.work, "folder")
+    os.makedirs(folder)
+    for i in range(10000):
+        with open(os.path.join(folder, "f%05d.txt" % i), "w") as f:
+            f.write("plain text %d\n" % i)
+    subprocess.run([os.path.join(build, "bench", "window_bench"), prefix, app, tree, cli, folder], check=True)
 
     # The real program, idle after start-up with the big database.
     shutil.copytree(os.path.join(build, "bin"), os.path.join(a.work, "bin"), ignore=shutil.ignore_patterns("zefo-cli"))

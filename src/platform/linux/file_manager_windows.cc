@@ -44,6 +44,7 @@ std::string HostPathOfUri(const std::string& uri) {
   std::string path;
   for (size_t i = 0; i < rest.size(); ++i) {
     const char c = rest[i];
+    if (c == '\0') return "";  // no host path holds a NUL
     if (c == '?' || c == '#') break;
     if (c == '%' && i + 2 < rest.size()) {
       const int hi = Hex(rest[i + 1]), lo = Hex(rest[i + 2]);

@@ -34,6 +34,7 @@ TEST(HostPathOfUri, DecodesFileUrisOnly) {
   EXPECT_EQ(HostPathOfUri("file://localhost/tmp/x"), "/tmp/x");
   EXPECT_EQ(HostPathOfUri("file:///tmp/100%"), "/tmp/100%");
   EXPECT_EQ(HostPathOfUri("file:///tmp/a%00b"), "");
+  EXPECT_EQ(HostPathOfUri(std::string("file:///tmp/a\0b", 15)), "");
   for (const char* other : {"trash:///", "recent:///", "x-network-view:///", "file://server/share", "sftp://h/x"}) {
     EXPECT_EQ(HostPathOfUri(other), "") << other;
   }
