@@ -35,11 +35,17 @@ Program::Program(ProgramEnvironment env)
   pe.options = [this] { return settings_.options(); };
   pipeline_ = std::make_unique<VerdictPipeline>(pe);
 
+  MemoryScanEnvironment me;
+  me.processes = env_.processes;
+  me.fs = env_.fs;
+  me.check_process_file = [this](const std::string& path) { pipeline_->CheckProcessFile(path); };
+  memory_scan_ = std::make_unique<MemoryScan>(me);
+
   ScannerEnvironment se;
   se.fs = env_.fs;
   se.check_file = [this](const std::string& path) { pipeline_->CheckFile(path); };
   se.detections = &lists_.mal;
-  se.processes = env_.process_scan;
+  se.processes = env_.process_scan ? env_.process_scan : memory_scan_.get();
   se.dlock = &lists_.dlock;
   se.lock_status = env_.lock_status;
   se.options = [this] { return settings_.options(); };

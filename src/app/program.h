@@ -31,6 +31,7 @@
 #include "remedy/quarantine_page.h"
 #include "remedy/quarantine_store.h"
 #include "scan/list_layouts.h"
+#include "scan/memory_scan.h"
 #include "scan/scanner_page.h"
 #include "signatures/signature_table.h"
 
@@ -47,7 +48,7 @@ struct ProgramEnvironment {
   Processes* processes = nullptr;  // programs running a file are ended before a fix
   ShellIntegration* shell_integration = nullptr;
   ProtectionUi* protection_ui = nullptr;
-  ProcessScan* process_scan = nullptr;  // the Process Scan's pass
+  ProcessScan* process_scan = nullptr;  // the Process Scan's pass; none: over processes
   ShellWindowsFactory shell_windows;    // the file manager's windows, for real-time protection
   LockStatusFn lock_status;             // the disk lock's status of a drive
   ToolPageHooks tool_hooks;             // what the tool pages do as they are reached
@@ -208,6 +209,7 @@ class Program {
   SignatureTable table_;
   SettingsPage settings_;
   std::unique_ptr<VerdictPipeline> pipeline_;
+  std::unique_ptr<MemoryScan> memory_scan_;
   std::unique_ptr<ScannerPage> scanner_;
   QuarantineStore store_;
   std::unique_ptr<QuarantinePage> quarantine_page_;

@@ -5,6 +5,7 @@
 #include "app/app_test_support.h"
 #include "core/file_helpers.h"
 #include "platform/fake/fake_file_system.h"
+#include "platform/fake/fake_processes.h"
 #include "platform/fake/fake_shell_windows.h"
 #include "protect/validate_path.h"
 #include "signatures/fingerprint.h"
@@ -34,6 +35,7 @@ class ProgramTest : public ::testing::Test {
   Program& Start(const std::string& arguments) {
     ProgramEnvironment env;
     env.shell_windows = shell_.factory();
+    env.processes = &processes_;
     env.fs = &fs_;
     env.app_folder = kApp;
     env.messages = &messages_;
@@ -54,6 +56,7 @@ class ProgramTest : public ::testing::Test {
 
   FakeFileSystem fs_;
   FakeShell shell_;
+  FakeProcesses processes_;
   FileAccess files_;
   ScriptedMessages messages_;
   RecordingProtectionUi ui_;
@@ -310,6 +313,19 @@ TEST_F(ProgramTest, ExitFromTheTrayAsksFirst) {
   EXPECT_TRUE(p.ended());
   EXPECT_EQ(messages_.shown.back(), "Warning !: Are you sure want to exit ?");
   EXPECT_FALSE(ui_.tray.view().shown);
+}
+
+TEST_F(ProgramTest, ProcessScanFindsARunningDetectedProgram) {
+  processes_.Add(7, kBad, {kBad, "C:\\t\\good.txt"});
+  processes_.Add(8, "C:\\t\\good.txt");
+  Program& p = Start("/U");
+  p.ClickScan(3);
+  EXPECT_EQ(DetectedPaths(), (std::vector<std::string>{"c:\\t\\bad.bin", "c:\\t\\bad.bin"}))
+      << "the program file and its image, in lower case";
+  const ScannerView v = p.scanner().view();
+  EXPECT_EQ(v.lScanned.text, "4 File[s]");
+  EXPECT_EQ(v.pScan.maximum, 4);
+  EXPECT_EQ(v.label3.text, "THREAT DETECTED!!!");
 }
 
 TEST_F(ProgramTest, WebLinksComeFromTheLinksFileAndOnlyWebAddressesOpen) {

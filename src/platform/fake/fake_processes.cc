@@ -4,9 +4,22 @@
 
 namespace zefo {
 
-void FakeProcesses::Add(uint32_t id, const std::string& image_path) {
+void FakeProcesses::Add(uint32_t id, const std::string& image_path, std::vector<std::string> modules) {
   std::lock_guard lock(mu_);
   running_[id] = image_path;
+  modules_[id] = std::move(modules);
+}
+
+std::vector<ModuleInfo> FakeProcesses::Modules(uint32_t id) {
+  std::lock_guard lock(mu_);
+  std::vector<ModuleInfo> out;
+  if (!running_.count(id)) return out;
+  uint64_t base = 0x400000;
+  for (const std::string& path : modules_[id]) {
+    out.push_back({base, 0x1000, path});
+    base += 0x100000;
+  }
+  return out;
 }
 
 std::vector<uint32_t> FakeProcesses::terminated() const {

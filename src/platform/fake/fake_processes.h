@@ -11,11 +11,12 @@ namespace zefo {
 
 class FakeProcesses : public Processes {
  public:
-  void Add(uint32_t id, const std::string& image_path);
+  void Add(uint32_t id, const std::string& image_path, std::vector<std::string> modules = {});
   void SetCurrent(uint32_t id) { current_ = id; }
   std::vector<uint32_t> terminated() const;
 
   std::vector<ProcessInfo> List() override;
+  std::vector<ModuleInfo> Modules(uint32_t id) override;
   uint32_t CurrentProcessId() override { return current_; }
   // Same image: the same path, ignoring letter case.
   bool RunsImage(uint32_t id, const std::string& machine_path) override;
@@ -24,6 +25,7 @@ class FakeProcesses : public Processes {
  private:
   mutable std::mutex mu_;
   std::map<uint32_t, std::string> running_;
+  std::map<uint32_t, std::vector<std::string>> modules_;
   std::vector<uint32_t> terminated_;
   uint32_t current_ = 1;
 };

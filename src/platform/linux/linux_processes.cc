@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace zefo {
@@ -34,6 +37,48 @@ std::vector<ProcessInfo> LinuxProcesses::List() {
     out.push_back(std::move(p));
   }
   return out;
+}
+
+std::vector<ModuleInfo> ParseMaps(const std::string& text) {
+  std::vector<ModuleInfo> out;
+  std::string last_path;
+  uint64_t last_end = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    // start-end perms offset dev inode path
+    const size_t dash = line.find('-');
+    const size_t slash = line.find('/');
+    if (dash == std::string::npos || slash == std::string::npos || slash < dash) continue;
+    std::string path = line.substr(slash);
+    if (path.size() > 10 && path.compare(path.size() - 10, 10, " (deleted)") == 0) continue;
+    char* after = nullptr;
+    const uint64_t lo = std::strtoull(line.c_str(), &after, 16);
+    if (after != line.c_str() + dash) continue;
+    const uint64_t hi = std::strtoull(line.c_str() + dash + 1, &after, 16);
+    if (hi < lo) continue;
+    if (path == last_path && lo == last_end && !out.empty() && out.back().path == path) {
+      out.back().size += hi - lo;  // the same image goes on
+    } else if (std::none_of(out.begin(), out.end(), [&](const ModuleInfo& m) { return m.path == path; })) {
+      out.push_back({lo, hi - lo, path});
+    }
+    last_path = path;
+    last_end = hi;
+  }
+  return out;
+}
+
+std::vector<ModuleInfo> LinuxProcesses::Modules(uint32_t id) {
+  std::ifstream in("/proc/" + std::to_string(id) + "/maps");
+  if (!in) return {};
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<ModuleInfo> modules = ParseMaps(text);
+  for (ModuleInfo& m : modules) m.path = fs_->ToMachinePath(m.path);
+  std::erase_if(modules, [](const ModuleInfo& m) { return m.path.empty(); });
+  return modules;
 }
 
 uint32_t LinuxProcesses::CurrentProcessId() { return static_cast<uint32_t>(getpid()); }

@@ -13,6 +13,9 @@ class LinuxProcesses : public Processes {
   explicit LinuxProcesses(FileSystem* fs) : fs_(fs) {}
 
   std::vector<ProcessInfo> List() override;
+  // From /proc/<id>/maps: the regions backed by a file, consecutive regions of one file
+  // taken as one image.
+  std::vector<ModuleInfo> Modules(uint32_t id) override;
   uint32_t CurrentProcessId() override;
   bool RunsImage(uint32_t id, const std::string& machine_path) override;
   bool Terminate(uint32_t id, uint32_t exit_code) override;
@@ -20,5 +23,9 @@ class LinuxProcesses : public Processes {
  private:
   FileSystem* fs_;
 };
+
+// The images of a maps text (host paths): each file once, base and size of its first run of
+// consecutive regions; anonymous, special ("[heap]") and deleted mappings are left out.
+std::vector<ModuleInfo> ParseMaps(const std::string& maps_text);
 
 }  // namespace zefo
