@@ -34,6 +34,35 @@ std::string CliContext::DetectionLine(const DetectionRecord& row, bool json) {
   return Shown(row.path) + ": " + row.name + " FOUND\n";
 }
 
+bool CliContext::LoadDatabase(const std::string& db, SignatureTable* table) {
+  if (db.empty() || !FileExists(*fs_, db) || !LoadSignatureDatabase(fa_, db, table)) {
+    Fail(kExitUsage, "Database Virus Not Found ! (" + Shown(db) + ")");
+    return false;
+  }
+  return true;
+}
+
+PipelineEnvironment CliContext::Pipeline(const SignatureTable& table, MessageSink* messages, const Settings& options) {
+  PipelineEnvironment env;
+  env.files = &fa_;
+  env.signatures = &table;
+  env.messages = messages;
+  env.app_folder = app_folder_;
+  env.options = [options] { return options; };
+  return env;
+}
+
+void DetectionPrinter::AddDetectionRow(const DetectionRecord& row, int) {
+  std::lock_guard lock(mu_);
+  ++count_;
+  std::cout << ctx_.DetectionLine(row, json_) << std::flush;
+}
+
+uint64_t DetectionPrinter::count() const {
+  std::lock_guard lock(mu_);
+  return count_;
+}
+
 int CliContext::Fail(int code, const std::string& message) {
   std::cerr << "zefo-cli: " << message << std::endl;
   return code;

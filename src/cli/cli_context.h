@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/file_access.h"
 #include "detection/detection_record.h"
+#include "detection/pipeline.h"
+#include "signatures/signature_table.h"
 #include "platform/file_system.h"
 
 namespace zefo {
@@ -41,6 +44,13 @@ class CliContext {
   // {"name","path","machine_path","size"}; with its line feed.
   std::string DetectionLine(const DetectionRecord& row, bool json);
 
+  // Loads the signature database; on failure prints "Database Virus Not Found !" with the
+  // file and returns false.
+  bool LoadDatabase(const std::string& db, SignatureTable* table);
+  // The pipeline's environment for a command: the file class, the table, messages on
+  // stderr, the AppFolder and fixed options; the lists are the caller's.
+  PipelineEnvironment Pipeline(const SignatureTable& table, MessageSink* messages, const Settings& options);
+
   // Prints "zefo-cli: message" on stderr and returns the exit code.
   static int Fail(int code, const std::string& message);
 
@@ -52,6 +62,20 @@ class CliContext {
   FileAccess fa_;
   std::string app_folder_;
   bool machine_paths_;
+};
+
+// Prints each detection row as it comes (DetectionLine), counting them. Thread-safe.
+class DetectionPrinter : public ResultSink {
+ public:
+  DetectionPrinter(CliContext& ctx, bool json) : ctx_(ctx), json_(json) {}
+  void AddDetectionRow(const DetectionRecord& row, int scroll_after) override;
+  uint64_t count() const;
+
+ private:
+  CliContext& ctx_;
+  const bool json_;
+  mutable std::mutex mu_;
+  uint64_t count_ = 0;
 };
 
 // One subcommand: its arguments after the command word; returns the exit code.

@@ -20,6 +20,7 @@
 #include "remedy/fix_actions.h"
 #include "scan/extension_filter.h"
 #include "scan/list_layouts.h"
+#include "scan/memory_scan.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -33,6 +34,7 @@ struct ScanOptions {
   Entry entry = Entry::kFile;
   int threads = 1;
   bool json = false;
+  bool processes = false;  // the Process Scan instead of paths
   std::optional<FixMode> fix;
   std::string db;
   std::vector<std::string> paths;
@@ -113,10 +115,43 @@ class Scanner {
   uint64_t scanned_ = 0, ignored_ = 0, detected_ = 0;
 };
 
+// Counts what the Process Scan reaches; it is never stopped.
+class ProcessScanCount : public ScanProgress {
+ public:
+  void SetTotal(int64_t) override {}
+  void SetCurrentFolder(const std::string&) override {}
+  void FileReached() override { ++reached; }
+  bool Running() override { return true; }
+  uint64_t reached = 0;
+};
+
+// The Process Scan: every process's program file and the images mapped into it.
+int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
+  SignatureTable table;
+  if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
+  StderrMessageSink messages;
+  DetectionPrinter rows(ctx, o.json);
+  PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
+  env.main_list = &rows;
+  VerdictPipeline pipeline(env);
+  LinuxProcesses processes(&ctx.fs());
+  MemoryScan scan({&processes, &ctx.fs(), [&pipeline](const std::string& path) { pipeline.CheckProcessFile(path); }});
+  ProcessScanCount count;
+  const auto start = std::chrono::steady_clock::now();
+  scan.ScanProcesses(true, count);
+  if (!o.json) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char time[32];
+    std::snprintf(time, sizeof(time), "%.2f s", seconds);
+    std::cout << "\nFiles scanned: " << count.reached << "\nDetected: " << rows.count() << "\nTime: " << time << "\n";
+  }
+  return rows.count() ? kExitFound : kExitOk;
+}
+
 int Usage(const std::string& why) {
   return CliContext::Fail(kExitUsage, why + "\nusage: scan [--heuristics|--no-heuristics] [--archives|--no-archives] "
                                             "[--filter-ext] [--filter-size] [--entry=file|realtime|process] "
-                                            "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] PATH...");
+                                            "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] PATH... | --processes");
 }
 
 // Deletes or quarantines every detected file (programs running it are ended first) and
@@ -159,6 +194,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a == "--filter-ext") o.settings.Store(1, 1);
     else if (a == "--filter-size") o.settings.Store(2, 1);
     else if (a == "--json") o.json = true;
+    else if (a == "--processes") o.processes = true;
     else if (a == "--fix=quarantine") o.fix = FixMode::kQuarantine;
     else if (a == "--fix=delete") o.fix = FixMode::kDelete;
     else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5));
@@ -180,6 +216,10 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
       o.paths.push_back(a);
     }
   }
+  if (o.processes) {
+    if (!o.paths.empty()) return Usage("--processes takes no paths");
+    return RunProcessScan(ctx, o);
+  }
   if (o.paths.empty()) return Usage("nothing to scan");
   std::vector<std::pair<std::string, bool>> targets;
   for (const std::string& p : o.paths) {
@@ -189,18 +229,9 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     targets.emplace_back(m, (a & attr::kDirectory) != 0);
   }
   SignatureTable table;
-  if (o.db.empty() || !FileExists(ctx.fs(), o.db) || !LoadSignatureDatabase(ctx.fa(), o.db, &table)) {
-    return CliContext::Fail(kExitUsage, "Database Virus Not Found ! (" + ctx.Shown(o.db) + ")");
-  }
+  if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
   StderrMessageSink messages;
-  PipelineEnvironment env;
-  env.files = &ctx.fa();
-  env.signatures = &table;
-  env.messages = &messages;
-  env.app_folder = ctx.app_folder();
-  const Settings settings = o.settings;
-  env.options = [settings] { return settings; };
-  VerdictPipeline pipeline(env);
+  VerdictPipeline pipeline(ctx.Pipeline(table, &messages, o.settings));
 
   const auto start = std::chrono::steady_clock::now();
   ScanProgressLine progress(&ctx.fs(), targets, !o.json && isatty(STDERR_FILENO));

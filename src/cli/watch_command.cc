@@ -15,24 +15,6 @@
 #include "signatures/signature_table.h"
 
 namespace zefo {
-namespace {
-
-// Prints each row at once.
-class PrintingSink : public ResultSink {
- public:
-  PrintingSink(CliContext& ctx, bool json) : ctx_(ctx), json_(json) {}
-  void AddDetectionRow(const DetectionRecord& row, int) override {
-    std::lock_guard lock(mu_);
-    std::cout << ctx_.DetectionLine(row, json_) << std::flush;
-  }
-
- private:
-  CliContext& ctx_;
-  bool json_;
-  std::mutex mu_;
-};
-
-}  // namespace
 
 int RunWatch(CliContext& ctx, const CommandArgs& args) {
   bool json = false;
@@ -52,20 +34,12 @@ int RunWatch(CliContext& ctx, const CommandArgs& args) {
 
   Settings settings;
   LoadSettings(ctx.fa(), ctx.app_folder() + "\\Setting.ini", &settings);
-  const std::string db = ctx.app_folder() + "\\VirDb\\db1.dbC";
   SignatureTable table;
-  if (!FileExists(ctx.fs(), db) || !LoadSignatureDatabase(ctx.fa(), db, &table)) {
-    return CliContext::Fail(kExitUsage, "Database Virus Not Found ! (" + ctx.Shown(db) + ")");
-  }
+  if (!ctx.LoadDatabase(ctx.app_folder() + "\\VirDb\\db1.dbC", &table)) return kExitUsage;
   StderrMessageSink messages;
-  PrintingSink sink(ctx, json);
-  PipelineEnvironment env;
-  env.files = &ctx.fa();
-  env.signatures = &table;
+  DetectionPrinter sink(ctx, json);
+  PipelineEnvironment env = ctx.Pipeline(table, &messages, settings);
   env.realtime_list = &sink;
-  env.messages = &messages;
-  env.app_folder = ctx.app_folder();
-  env.options = [settings] { return settings; };
   VerdictPipeline pipeline(env);
 
   std::atomic<bool> active{false};
