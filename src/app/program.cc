@@ -2,6 +2,7 @@
 
 #include "core/file_helpers.h"
 #include "scan/scan_targets.h"
+#include "tools/disk_lock.h"
 
 namespace zefo {
 namespace {
@@ -40,6 +41,11 @@ Program::Program(ProgramEnvironment env)
   me.fs = env_.fs;
   me.check_process_file = [this](const std::string& path) { pipeline_->CheckProcessFile(path); };
   memory_scan_ = std::make_unique<MemoryScan>(me);
+
+  if (!env_.lock_status) {
+    env_.lock_status = [this](const std::string& root) { return LockStatus(*env_.fs, root); };
+  }
+  attribute_tool_ = std::make_unique<AttributeTool>(env_.fs, env_.messages);
 
   ScannerEnvironment se;
   se.fs = env_.fs;
@@ -352,6 +358,21 @@ void Program::Minimise() {
   window_.Minimise();
   env_.protection_ui->RemoveTrayIcon();
   env_.protection_ui->AddTrayIcon("zefoRT-Protection, ZEFO Antivirus Plus 2015 v2.3");
+}
+
+void Program::ClickLockCommand(const std::string& control) {
+  if (control != "cLock" && control != "cULock") return;
+  for (const ListRow& row : lists_.dlock.Rows()) {
+    if (!row.checked) continue;
+    if (control == "cLock") {
+      LockDrive(*env_.fs, row.text);
+    } else {
+      UnlockDrive(*env_.fs, row.text);
+    }
+  }
+  Message("Finish !", kApplicationTitle, MessageIcon::kInformation);
+  lists_.dlock.Clear();
+  BuildDriveList(*env_.fs, &lists_.dlock, env_.lock_status);
 }
 
 void Program::ClickProtectionCommand(const std::string& control) {

@@ -34,6 +34,7 @@
 #include "scan/memory_scan.h"
 #include "scan/scanner_page.h"
 #include "signatures/signature_table.h"
+#include "tools/attribute_tool.h"
 
 namespace zefo {
 
@@ -143,6 +144,12 @@ class Program {
   void TickRemovableDisks();
   FolderWatcher& folder_watcher() { return *watcher_; }
 
+  // The disk lock page: "cLock" (Lock Disk) and "cULock" (Unlock Lock) act on the ticked
+  // drives of lvDlock, say "Finish !" and rebuild the list.
+  void ClickLockCommand(const std::string& control);
+  // The attribute page's model; its walk runs on the caller's thread.
+  AttributeTool& attribute_tool() { return *attribute_tool_; }
+
   void ClickWebLink(WebLink link);
   // cMinSys: minimised, the tray icon added again.
   void Minimise();
@@ -217,6 +224,7 @@ class Program {
   SplashView splash_;
   AboutView about_;
   WebLinks links_;
+  std::unique_ptr<AttributeTool> attribute_tool_;
   std::unique_ptr<ProtectionWindow> protection_window_;
   std::unique_ptr<FolderWatcher> watcher_;
   RemovableDiskPoll removable_poll_;

@@ -328,6 +328,24 @@ TEST_F(ProgramTest, ProcessScanFindsARunningDetectedProgram) {
   EXPECT_EQ(v.label3.text, "THREAT DETECTED!!!");
 }
 
+TEST_F(ProgramTest, DiskLockPageLocksTheTickedDrives) {
+  fs_.AddDrive('E', DriveType::kRemovable);
+  Program& p = Start("/U");
+  p.OpenPage(Page::kTools);
+  p.window().ClickNextTool();
+  ASSERT_EQ(p.lists().dlock.RowCount(), 2);
+  EXPECT_EQ(p.lists().dlock.Row(1).text, "E:\\");
+  EXPECT_EQ(p.lists().dlock.Row(1).Column(2), "UnProtected");
+  p.lists().dlock.SetChecked(1, true);
+  p.ClickLockCommand("cLock");
+  EXPECT_EQ(messages_.shown.back(), "ZEFO Antivirus Plus: Finish !");
+  EXPECT_EQ(p.lists().dlock.Row(1).Column(2), "Protected By ZEFO Antivirus Plus");
+  EXPECT_EQ(p.lists().dlock.Row(0).Column(2), "UnProtected");
+  p.lists().dlock.SetChecked(1, true);
+  p.ClickLockCommand("cULock");
+  EXPECT_EQ(p.lists().dlock.Row(1).Column(2), "UnProtected");
+}
+
 TEST_F(ProgramTest, WebLinksComeFromTheLinksFileAndOnlyWebAddressesOpen) {
   fs_.PutFile("C:\\app\\Links.ini", "site=https://example.org/zefo\nsocial=file:///etc/passwd\n");
   Program& p = Start("/U");

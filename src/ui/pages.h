@@ -22,6 +22,8 @@ namespace zefo::ui {
 class PictureLabel;
 class ResultListView;
 class ScanKindButton;
+class DiskLockPage;
+class AttributePage;
 
 class PageWidget : public QWidget {
  public:
@@ -106,6 +108,8 @@ class ToolsPageWidget : public PageWidget {
   NavigationBar nav_;
   QStackedWidget* stack_;
   std::vector<ResultListView*> lists_;
+  DiskLockPage* lock_ = nullptr;
+  AttributePage* attributes_ = nullptr;
 };
 
 class QuarantinePageWidget : public PageWidget {

@@ -5,6 +5,7 @@
 
 #include "ui/pages.h"
 #include "ui/result_list_view.h"
+#include "ui/tool_pages.h"
 
 namespace zefo::ui {
 namespace {
@@ -35,16 +36,18 @@ ToolsPageWidget::ToolsPageWidget(Program& program, const ToolPageFactories& fact
     QWidget* w = nullptr;
     if (factories.pages[i]) {
       w = factories.pages[i](program_, stack_);
-    } else if (i == 0 || i == 1) {
-      // The process list and the drive list are drawn from their models as they fill.
-      ResultList* list = i == 0 ? &program_.lists().process : &program_.lists().dlock;
-      auto* view = new ResultListView(list, stack_);
-      view->setObjectName(i == 0 ? "lvProcess" : "lvDlock");
+    } else if (i == 0) {
+      // The process list is drawn from its model as it fills.
+      auto* view = new ResultListView(&program_.lists().process, stack_);
+      view->setObjectName("lvProcess");
       lists_.push_back(view);
       w = view;
+    } else if (i == 1) {
+      lock_ = new DiskLockPage(program_, stack_);
+      w = lock_;
     } else if (i == 2) {
-      w = PendingTool("Set Attribute: gives every folder below a drive or folder the attributes you choose, "
-                      "undoing the hidden and system marks that worms leave.", stack_);
+      attributes_ = new AttributePage(program_, stack_);
+      w = attributes_;
     } else {
       w = PendingTool("Registry Tweaker: puts back the policy values that worms change.", stack_);
     }
@@ -66,6 +69,8 @@ void ToolsPageWidget::Refresh() {
   DrawNavigation(nav_, v.lTool, v.cBackM1, v.cNextM1);
   stack_->setCurrentIndex(v.x_tool_index_pic);
   for (ResultListView* l : lists_) l->Refresh();
+  if (lock_) lock_->Refresh();
+  if (attributes_) attributes_->Refresh();
 }
 
 }  // namespace zefo::ui

@@ -1,0 +1,101 @@
+#include "ui/tool_pages.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/result_list_view.h"
+
+namespace zefo::ui {
+
+DiskLockPage::DiskLockPage(Program& program, QWidget* parent) : QWidget(parent), program_(program) {
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 2, 0, 0);
+  lvDlock_ = new ResultListView(&program_.lists().dlock, this);
+  lvDlock_->setObjectName("lvDlock");
+  l->addWidget(lvDlock_, 1);
+  auto* row = new QHBoxLayout();
+  auto* hint = new QLabel("Tick the drives, then lock or unlock them.", this);
+  hint->setObjectName("caption");
+  row->addWidget(hint);
+  row->addStretch(1);
+  for (const auto& [name, caption] : {std::pair{"cLock", "Lock Disk"}, std::pair{"cULock", "Unlock Lock"}}) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    const std::string control = name;
+    connect(b, &QPushButton::clicked, this, [this, control] {
+      program_.ClickLockCommand(control);
+      Refresh();
+    });
+    row->addWidget(b);
+  }
+  l->addLayout(row);
+}
+
+void DiskLockPage::Refresh() { lvDlock_->Refresh(); }
+
+AttributePage::AttributePage(Program& program, QWidget* parent) : QWidget(parent), program_(program) {
+  auto* g = new QGridLayout(this);
+  g->setContentsMargins(8, 8, 8, 8);
+  auto* heading = new QLabel("Set Attribute For File / Folder", this);
+  heading->setObjectName("heading");
+  g->addWidget(heading, 0, 0, 1, 4);
+  txtDirPath_ = new QLineEdit(this);
+  txtDirPath_->setReadOnly(true);
+  txtDirPath_->setObjectName("txtDirPath");
+  auto* browse = new QPushButton("Browse", this);
+  g->addWidget(txtDirPath_, 1, 0, 1, 3);
+  g->addWidget(browse, 1, 3);
+  const char* boxes[4] = {"Archive", "Read-Only", "Hidden", "System"};
+  for (int i = 0; i < 4; ++i) {
+    check_[i] = new QCheckBox(boxes[i], this);
+    check_[i]->setObjectName(QString("Check1_%1").arg(i));
+    g->addWidget(check_[i], 2, i);
+    connect(check_[i], &QCheckBox::toggled, this, [this, i](bool on) { program_.attribute_tool().SetBox(i, on); });
+  }
+  scan_ = new QPushButton("Scan", this);
+  stop_ = new QPushButton("Stop", this);
+  g->addWidget(scan_, 3, 2);
+  g->addWidget(stop_, 3, 3);
+  lblFileName_ = new QLabel(this);
+  lblFileName_->setObjectName("caption");
+  lblFileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  g->addWidget(lblFileName_, 4, 0, 1, 4);
+  g->addWidget(new QLabel("Fle(s)", this), 5, 0);
+  lblvalue_ = new QLabel(this);
+  g->addWidget(lblvalue_, 5, 1, 1, 3);
+  g->setRowStretch(6, 1);
+  connect(browse, &QPushButton::clicked, this, [this] {
+    const QString host = QFileDialog::getExistingDirectory(this, "Select Driver or Folder to set Attribute");
+    if (!host.isEmpty()) program_.attribute_tool().SetFolder(program_.environment().fs->ToMachinePath(host.toStdString()));
+    Refresh();
+  });
+  connect(scan_, &QPushButton::clicked, this, [this] {
+    if (program_.attribute_tool().running()) return;
+    if (walk_.joinable()) walk_.join();
+    walk_ = std::thread([this] { program_.attribute_tool().ClickScan(); });
+    Refresh();
+  });
+  connect(stop_, &QPushButton::clicked, this, [this] { program_.attribute_tool().ClickStop(); });
+  Refresh();
+}
+
+AttributePage::~AttributePage() {
+  program_.attribute_tool().ClickStop();
+  if (walk_.joinable()) walk_.join();
+}
+
+void AttributePage::Refresh() {
+  const AttributeToolView v = program_.attribute_tool().view();
+  txtDirPath_->setText(QString::fromStdString(v.txtDirPath));
+  scan_->setEnabled(v.scan_enabled);
+  for (QCheckBox* c : check_) c->setEnabled(v.scan_enabled);
+  lblFileName_->setText(QString::fromStdString(v.lblFileName));
+  lblvalue_->setText(QString::fromStdString(v.lblvalue));
+}
+
+}  // namespace zefo::ui

@@ -1,0 +1,46 @@
+// The disk lock page and the attribute page of the Tools page.
+#pragma once
+
+#include <QWidget>
+#include <thread>
+
+#include "app/program.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zefo::ui {
+
+class ResultListView;
+
+// "ZF-Lock": the drives with their lock status, "Lock Disk" and "Unlock Lock".
+class DiskLockPage : public QWidget {
+ public:
+  DiskLockPage(Program& program, QWidget* parent);
+  void Refresh();
+
+ private:
+  Program& program_;
+  ResultListView* lvDlock_;
+};
+
+// "Set Attribute": a folder, the four attribute boxes, Scan and Stop; the walk runs on a
+// thread of its own so that Stop and the window answer at once.
+class AttributePage : public QWidget {
+ public:
+  AttributePage(Program& program, QWidget* parent);
+  ~AttributePage() override;
+  void Refresh();
+
+ private:
+  Program& program_;
+  QLineEdit* txtDirPath_;
+  std::array<QCheckBox*, 4> check_{};
+  QPushButton *scan_, *stop_;
+  QLabel *lblFileName_, *lblvalue_;
+  std::thread walk_;
+};
+
+}  // namespace zefo::ui
