@@ -92,5 +92,8 @@ int RunPe(CliContext& ctx, const CommandArgs& args);
 int RunLnk(CliContext& ctx, const CommandArgs& args);
 int RunQuarantine(CliContext& ctx, const CommandArgs& args);
 int RunWatch(CliContext& ctx, const CommandArgs& args);
+int RunDrives(CliContext& ctx, const CommandArgs& args);
+int RunLock(CliContext& ctx, const CommandArgs& args);
+int RunAttrib(CliContext& ctx, const CommandArgs& args);
 
 }  // namespace zefo

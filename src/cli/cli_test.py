@@ -222,6 +222,27 @@ class CliTest(unittest.TestCase):
         rc, out, _ = self.run_cli("fingerprint", *files)
         self.assertEqual({line.split("\t")[0] for line in out.splitlines()}, shipped)
 
+    def test_drives_lock_and_attrib(self):
+        drives = subprocess.run([CLI, "--machine=" + self.machine, "--machine-paths", "drives"],
+                                capture_output=True, text=True)
+        self.assertEqual(drives.returncode, 0)
+        self.assertIn("C:\\\tfixed\n", drives.stdout)
+        lock = lambda *a: subprocess.run([CLI, "--machine=" + self.machine, "--machine-paths", "lock", *a],
+                                         capture_output=True, text=True)
+        self.assertEqual(lock("add", "C:").stdout, "C:\\\tProtected By ZEFO Antivirus Plus\n")
+        self.assertIn("C:\\\tProtected By ZEFO Antivirus Plus\n", lock("status").stdout)
+        self.assertEqual(lock("remove", "c:\\").stdout, "C:\\\tUnProtected\n")
+        for bad in (["add"], ["add", "C:\\x"], ["squash", "C:"]):
+            p = lock(*bad)
+            self.assertEqual((p.returncode, p.stdout), (2, ""), bad)
+        tree = os.path.join(self.tmp, "tree")
+        os.makedirs(os.path.join(tree, "a", "b"))
+        self.path(os.path.join("tree", "a", "f.txt"), b"x")
+        rc, out, _ = self.run_cli("attrib", "--hidden", tree)
+        self.assertEqual((rc, out), (0, "files: 1\n"))
+        rc, out, _ = self.run_cli("attrib", os.path.join(self.tmp, "missing"))
+        self.assertEqual((rc, out), (2, ""))
+
 
 if __name__ == "__main__":
     unittest.main()
