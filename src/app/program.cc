@@ -46,6 +46,15 @@ Program::Program(ProgramEnvironment env)
     env_.lock_status = [this](const std::string& root) { return LockStatus(*env_.fs, root); };
   }
   attribute_tool_ = std::make_unique<AttributeTool>(env_.fs, env_.messages);
+  ProcessManagerEnvironment pm;
+  pm.table = env_.process_table;
+  pm.files = &files_;
+  pm.shell = env_.shell;
+  pm.messages = env_.messages;
+  pm.list = &lists_.process;
+  pm.own_id = env_.processes ? env_.processes->CurrentProcessId() : 0;
+  pm.own_path = env_.own_image;
+  process_manager_ = std::make_unique<ProcessManager>(pm);
 
   ScannerEnvironment se;
   se.fs = env_.fs;
@@ -74,6 +83,7 @@ Program::Program(ProgramEnvironment env)
   quarantine_page_ = std::make_unique<QuarantinePage>(qe);
 
   ToolPageHooks hooks = env_.tool_hooks;
+  if (!hooks.fill_processes) hooks.fill_processes = [this] { process_manager_->RefreshProcessList(); };
   if (!hooks.rebuild_drive_list) {
     hooks.rebuild_drive_list = [this] {
       lists_.dlock.Clear();

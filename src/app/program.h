@@ -35,6 +35,7 @@
 #include "scan/scanner_page.h"
 #include "signatures/signature_table.h"
 #include "tools/attribute_tool.h"
+#include "tools/process_manager.h"
 
 namespace zefo {
 
@@ -47,6 +48,8 @@ struct ProgramEnvironment {
   Sound* sound = nullptr;
   Shell* shell = nullptr;
   Processes* processes = nullptr;  // programs running a file are ended before a fix
+  ProcessTable* process_table = nullptr;  // the process manager's view of the processes
+  std::string own_image;  // this program's image as the process table reports it
   ShellIntegration* shell_integration = nullptr;
   ProtectionUi* protection_ui = nullptr;
   ProcessScan* process_scan = nullptr;  // the Process Scan's pass; none: over processes
@@ -147,6 +150,9 @@ class Program {
   // The disk lock page: "cLock" (Lock Disk) and "cULock" (Unlock Lock) act on the ticked
   // drives of lvDlock, say "Finish !" and rebuild the list.
   void ClickLockCommand(const std::string& control);
+  // The process manager's list menu ("mnKillProc", "mnPause", "mnResProc", "mnRefreshP",
+  // "mnExpProc").
+  void ClickProcessCommand(const std::string& control) { process_manager_->MenuCommand(control); }
   // The attribute page's model; its walk runs on the caller's thread.
   AttributeTool& attribute_tool() { return *attribute_tool_; }
 
@@ -225,6 +231,7 @@ class Program {
   AboutView about_;
   WebLinks links_;
   std::unique_ptr<AttributeTool> attribute_tool_;
+  std::unique_ptr<ProcessManager> process_manager_;
   std::unique_ptr<ProtectionWindow> protection_window_;
   std::unique_ptr<FolderWatcher> watcher_;
   RemovableDiskPoll removable_poll_;

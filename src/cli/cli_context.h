@@ -95,5 +95,6 @@ int RunWatch(CliContext& ctx, const CommandArgs& args);
 int RunDrives(CliContext& ctx, const CommandArgs& args);
 int RunLock(CliContext& ctx, const CommandArgs& args);
 int RunAttrib(CliContext& ctx, const CommandArgs& args);
+int RunPs(CliContext& ctx, const CommandArgs& args);
 
 }  // namespace zefo

@@ -243,6 +243,31 @@ class CliTest(unittest.TestCase):
         rc, out, _ = self.run_cli("attrib", os.path.join(self.tmp, "missing"))
         self.assertEqual((rc, out), (2, ""))
 
+    def test_ps_lists_pauses_resumes_and_kills_a_real_process(self):
+        child = subprocess.Popen(["sleep", "60"])
+        try:
+            ps = lambda *a: subprocess.run([CLI, "--machine=" + self.machine, "ps", *a], capture_output=True, text=True)
+            rows = [line.split("\t") for line in ps("list").stdout.splitlines()]
+            mine = [r for r in rows if r[1] == str(child.pid)]
+            self.assertEqual(len(mine), 1)
+            self.assertEqual(mine[0][0], "sleep")
+            self.assertEqual(mine[0][3:6], ["False", "False", "False"])
+            self.assertEqual(mine[0][8], "0 value(s)")
+            state = lambda: open("/proc/%d/status" % child.pid).read().split("State:")[1].split()[0]
+            self.assertEqual(ps("pause", str(child.pid)).stdout, "%d\tPaused\n" % child.pid)
+            for _ in range(100):
+                if state() == "T":
+                    break
+            self.assertEqual(state(), "T")
+            self.assertEqual(ps("resume", str(child.pid)).stdout, "%d\tResumed\n" % child.pid)
+            kill = ps("kill", str(child.pid))
+            self.assertEqual((kill.returncode, kill.stdout), (0, "Success\n"))
+            self.assertEqual(child.wait(timeout=5), -9)
+            self.assertEqual(ps("kill", "999999999").returncode, 1)
+            self.assertEqual(ps("pause", "x").returncode, 2)
+        finally:
+            child.kill()
+
 
 if __name__ == "__main__":
     unittest.main()

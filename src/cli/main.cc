@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: zefo-cli [--app-folder=DIR] [--machine=DIR] [--machine-paths] COMMAND ARGS...\n"
-    "commands: scan, fingerprint, he3, xor, db, settings, archive, inflate, pe, lnk, quarantine, watch, drives, lock, attrib";
+    "commands: scan, fingerprint, he3, xor, db, settings, archive, inflate, pe, lnk, quarantine, watch, drives, lock, attrib, ps";
 
 std::string ExecutableFolder() {
   char buf[PATH_MAX];
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       {"scan", RunScan}, {"fingerprint", RunFingerprint}, {"he3", RunHe3},
       {"xor", RunXor},   {"db", RunDb},                   {"settings", RunSettings},
       {"archive", RunArchive}, {"inflate", RunInflate}, {"pe", RunPe}, {"lnk", RunLnk}, {"quarantine", RunQuarantine}, {"watch", RunWatch},
-      {"drives", RunDrives}, {"lock", RunLock}, {"attrib", RunAttrib},
+      {"drives", RunDrives}, {"lock", RunLock}, {"attrib", RunAttrib}, {"ps", RunPs},
   };
   auto it = kCommands.find(command);
   if (it == kCommands.end()) return CliContext::Fail(kExitUsage, "unknown command " + command + "\n" + kUsage);

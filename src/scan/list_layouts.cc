@@ -30,7 +30,7 @@ std::array<ListLayout, kListCount> MakeLayouts() {
            {"Size [B]", 1300, R},
            {"Update Path", 5000, L},
            {"Status", 1200, R}},
-          true, false, true, true, "Arial", {}};
+          true, false, true, true, "Arial", {"program"}};
   l[5] = {{{"Startup Name", 1800, C},
            {"Startup Path", 5000, L},
            {"Startup Reg Data", 5000, L},

@@ -43,6 +43,7 @@ struct ListRow {
   int icon = 0;
   bool checked = false;
   bool selected = false;
+  bool ghosted = false;  // the icon drawn dimmed (the list's "cut" state)
   // Text of column c (1 is the row's text); empty for a column the row does not have.
   const std::string& Column(int c) const;
   void SetColumn(int c, std::string value);

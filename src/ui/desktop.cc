@@ -23,6 +23,7 @@ CivilDate LocalDate() {
 
 Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   processes_ = std::make_unique<LinuxProcesses>(options_.fs);
+  process_table_ = std::make_unique<LinuxProcessTable>(options_.fs);
   ProgramEnvironment env;
   env.fs = options_.fs;
   env.app_folder = options_.app_folder;
@@ -30,6 +31,10 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   env.sound = options_.sound ? options_.sound : &shell_;
   env.shell = &shell_;
   env.processes = processes_.get();
+  env.process_table = process_table_.get();
+  for (const ProcessInfo& p : processes_->List()) {
+    if (p.id == processes_->CurrentProcessId()) env.own_image = p.image_path;
+  }
   env.shell_integration = options_.shell_integration;
   env.protection_ui = &tray_;
   env.shell_windows = options_.shell_windows;

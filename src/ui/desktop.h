@@ -10,6 +10,7 @@
 
 #include "app/authoring_tool.h"
 #include "app/program.h"
+#include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_processes.h"
 #include "platform/linux/linux_shell.h"
 #include "ui/main_window.h"
@@ -69,6 +70,7 @@ class Desktop : public QObject {
   QtTray tray_;
   LinuxShell shell_;
   std::unique_ptr<LinuxProcesses> processes_;
+  std::unique_ptr<LinuxProcessTable> process_table_;
   ScanWorker worker_;
   std::unique_ptr<Program> program_;
   std::unique_ptr<SplashWindow> splash_;

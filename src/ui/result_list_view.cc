@@ -45,7 +45,8 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: return QString::fromStdString(row.Column(c + 1));
     case Qt::DecorationRole:
       if (c == 0 && row.icon >= 0 && static_cast<size_t>(row.icon) < layout_.images.size()) {
-        return Picture(QString::fromStdString(layout_.images[row.icon]));
+        const QIcon icon = Picture(QString::fromStdString(layout_.images[row.icon]));
+        return row.ghosted ? QIcon(icon.pixmap(QSize(16, 16), QIcon::Disabled)) : icon;
       }
       return {};
     case Qt::CheckStateRole:

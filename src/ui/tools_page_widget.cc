@@ -40,6 +40,14 @@ ToolsPageWidget::ToolsPageWidget(Program& program, const ToolPageFactories& fact
       // The process list is drawn from its model as it fills.
       auto* view = new ResultListView(&program_.lists().process, stack_);
       view->setObjectName("lvProcess");
+      connect(view, &ResultListView::menuRequested, this, [this](const QPoint& at) {
+        PopupListMenu(ListId::kProcess, at,
+                      [this](const std::string& control) {
+                        program_.ClickProcessCommand(control);
+                        Refresh();
+                      },
+                      this);
+      });
       lists_.push_back(view);
       w = view;
     } else if (i == 1) {

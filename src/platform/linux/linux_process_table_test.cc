@@ -1,0 +1,96 @@
+#include "platform/linux/linux_process_table.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/testing/temp_machine.h"
+
+namespace zefo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder that looks like /proc: processes 1, 5 and 7, and thread 8 of process 5.
+struct FakeProc {
+  FakeProc() {
+    for (auto [id, tgid] : {std::pair{1, 1}, {5, 5}, {7, 7}, {8, 5}}) {
+      fs::create_directories(root / std::to_string(id) / "task" / std::to_string(id));
+      std::ofstream(root / std::to_string(id) / "status")
+          << "Name:\tp" << id << "\nTgid:\t" << tgid << "\nPPid:\t1\nTracerPid:\t" << (id == 5 ? 99 : 0)
+          << "\nThreads:\t2\n";
+    }
+    fs::create_directories(root / "sys/kernel");
+    std::ofstream(root / "sys/kernel/ns_last_pid") << "9\n";
+  }
+  ~FakeProc() { fs::remove_all(root); }
+  fs::path root = fs::temp_directory_path() / ("zefo-proc-" + std::to_string(getpid()));
+};
+
+TEST(LinuxProcessTable, AnIdMissingFromTheListingIsHiddenButAThreadIsNot) {
+  FakeProc proc;
+  TempMachine machine;
+  // The listing leaves out 7 (hidden) and 8 (a thread, never listed).
+  LinuxProcessTable table(&machine.fs(), proc.root.string(), [](const std::string&) {
+    return std::vector<uint32_t>{1, 5};
+  });
+  const std::vector<ProcessRecord> records = table.Enumerate();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].id, 1u);
+  EXPECT_FALSE(records[0].hidden);
+  EXPECT_EQ(records[1].threads, 2u);
+  EXPECT_TRUE(records[1].in_debug);
+  EXPECT_EQ(records[2].id, 7u);
+  EXPECT_TRUE(records[2].hidden);
+  EXPECT_EQ(records[2].threads, 0u) << "a hidden process has no thread count";
+  EXPECT_EQ(records[2].parent, 1u);
+}
+
+TEST(LinuxProcessTable, PauseTwiceResumeOnceAndKillARealProcess) {
+  TempMachine machine;
+  LinuxProcessTable table(&machine.fs());
+  const pid_t child = fork();
+  if (child == 0) {
+    for (;;) pause();
+  }
+  const auto state = [child] {
+    std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+    std::string s;
+    std::getline(in, s);
+    const size_t close = s.rfind(')');
+    return close == std::string::npos || close + 2 >= s.size() ? '?' : s[close + 2];
+  };
+  const auto wait_for = [&](char wanted) {
+    for (int i = 0; i < 200 && state() != wanted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return state();
+  };
+  bool found = false;
+  for (const ProcessRecord& r : table.Enumerate()) {
+    if (r.id == static_cast<uint32_t>(child)) {
+      found = true;
+      EXPECT_FALSE(r.hidden);
+      EXPECT_FALSE(r.locked);
+      EXPECT_GT(r.image_size, 0);
+      EXPECT_FALSE(r.path.empty());
+    }
+  }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(table.Suspend(child, false));
+  EXPECT_TRUE(table.Suspend(child, false));
+  EXPECT_EQ(wait_for('T'), 'T');
+  EXPECT_TRUE(table.Suspend(child, true));
+  EXPECT_EQ(wait_for('S'), 'S') << "one resume brings it back";
+  EXPECT_TRUE(table.Terminate(child));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_FALSE(table.Suspend(child, false)) << "gone";
+}
+
+}  // namespace
+}  // namespace zefo
