@@ -217,15 +217,19 @@ TEST_F(UiTest, ClosingDuringAScanAsksAndKeepsTheWindowOpen) {
   EXPECT_EQ(t_.shown.size(), 2u);
 }
 
-// The event loop keeps running while a scan works through a tree; the longest stall is
-// printed (the window benchmark measures it against its goal).
+// The event loop keeps running while a scan runs: the scan's thread waits (in its folder
+// dialog) until the window's timer has ticked, which it could not while the scan held the
+// window's thread. The longest stall is printed (the window benchmark measures it).
 TEST_F(UiTest, WindowStaysResponsiveDuringAScan) {
   for (int i = 0; i < 2000; ++i) t_.machine().Put("scan/big/d" + std::to_string(i % 40) + "/f" + std::to_string(i), "x");
+  std::atomic<int> ticks_during_scan{0};
+  t_.on_pick = [&] {
+    for (int i = 0; i < 2000 && ticks_during_scan < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
   Desktop& d = t_.Make();
   ASSERT_TRUE(d.Start("/U"));
   QElapsedTimer clock;
   qint64 last = 0, longest = 0;
-  int ticks_during_scan = 0;
   QTimer probe;
   QObject::connect(&probe, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
@@ -238,7 +242,7 @@ TEST_F(UiTest, WindowStaysResponsiveDuringAScan) {
   d.program().ClickScan(2);
   ASSERT_TRUE(t_.WaitForScan());
   EXPECT_EQ(d.program().scanner().job().scanned, 2001);
-  EXPECT_GT(ticks_during_scan, 0) << "the event loop ran while the scan worked";
+  EXPECT_GE(ticks_during_scan, 3) << "the event loop ran while the scan ran";
   std::printf("longest event-loop stall during the scan: %lld ms\n", static_cast<long long>(longest));
 }
 
