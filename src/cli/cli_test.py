@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 CLI = sys.argv[1]
@@ -255,9 +256,10 @@ class CliTest(unittest.TestCase):
             self.assertEqual(mine[0][8], "0 value(s)")
             state = lambda: open("/proc/%d/status" % child.pid).read().split("State:")[1].split()[0]
             self.assertEqual(ps("pause", str(child.pid)).stdout, "%d\tPaused\n" % child.pid)
-            for _ in range(100):
+            for _ in range(200):  # the stop reaches the process soon, not at once
                 if state() == "T":
                     break
+                time.sleep(0.01)
             self.assertEqual(state(), "T")
             self.assertEqual(ps("resume", str(child.pid)).stdout, "%d\tResumed\n" % child.pid)
             kill = ps("kill", str(child.pid))
