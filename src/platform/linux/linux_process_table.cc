@@ -103,8 +103,12 @@ std::vector<uint32_t> LinuxProcessTable::ProbeHidden(const std::set<uint32_t>& l
     last = std::max(last, Number(last_text));
   }
   std::vector<uint32_t> hidden;
+  // On the host's /proc a signal probe (kill with signal 0) answers first, far faster than
+  // a path lookup; only its answers are looked up.
+  const bool host = proc_ == "/proc";
   for (uint32_t id = 1; id <= last; ++id) {
     if (listed.count(id)) continue;
+    if (host && kill(static_cast<pid_t>(id), 0) != 0 && errno != EPERM) continue;
     const std::string status_path = proc_ + "/" + std::to_string(id) + "/status";
     if (access(status_path.c_str(), R_OK) != 0) continue;
     // A thread answers the probe too: only a thread group's leader is a process.

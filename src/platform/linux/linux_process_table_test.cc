@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,31 @@ TEST(LinuxProcessTable, AnIdMissingFromTheListingIsHiddenButAThreadIsNot) {
   EXPECT_TRUE(records[2].hidden);
   EXPECT_EQ(records[2].threads, 0u) << "a hidden process has no thread count";
   EXPECT_EQ(records[2].parent, 1u);
+}
+
+TEST(LinuxProcessTable, ATracedProcessIsInDebug) {
+  TempMachine machine;
+  LinuxProcessTable table(&machine.fs());
+  const pid_t child = fork();
+  if (child == 0) {
+    for (;;) pause();
+  }
+  const auto in_debug = [&] {
+    for (const ProcessRecord& r : table.Enumerate()) {
+      if (r.id == static_cast<uint32_t>(child)) return r.in_debug;
+    }
+    return false;
+  };
+  EXPECT_FALSE(in_debug());
+  if (ptrace(PTRACE_SEIZE, child, nullptr, nullptr) != 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    GTEST_SKIP() << "this machine allows no tracing";
+  }
+  EXPECT_TRUE(in_debug());
+  ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
 }
 
 TEST(LinuxProcessTable, PauseTwiceResumeOnceAndKillARealProcess) {
