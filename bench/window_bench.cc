@@ -7,9 +7,7 @@
 // VirDb\db1.dbC and Setting.ini; FOLDER a big folder that real-time protection checks while
 // the event loop is watched)
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/machine_path.h"
 #include "ui/desktop.h"
+#include "ui/stall_probe.h"
 #include "ui/theme.h"
 
 namespace {
@@ -84,23 +83,14 @@ int main(int argc, char** argv) {
   double window_rate = 0, longest_stall_ms = 0;
   int64_t files = 0;
   for (int i = 0; i < 3; ++i) {
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      const qint64 now = clock.elapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
-    clock.start();
-    probe.start(2);
+    zefo::ui::StallProbe probe;
     const auto t0 = std::chrono::steady_clock::now();
     d->program().ClickScan(2);
     RunUntil([&] { return !d->worker().busy() && !d->program().scanner().running(); });
     const double s = Seconds(t0);
     files = d->program().scanner().job().scanned;
     window_rate = std::max(window_rate, files / s);
-    longest_stall_ms = std::max(longest_stall_ms, static_cast<double>(longest));
+    longest_stall_ms = std::max(longest_stall_ms, static_cast<double>(probe.longest_ms()));
   }
 
   // zefo-cli scan of the same tree with the same AppFolder, best of three.
@@ -125,16 +115,7 @@ int main(int argc, char** argv) {
     std::vector<zefo::FindData> entries;
     fs->ListFolder(fs->ToMachinePath(argv[5]), &entries);
     folder_files = static_cast<int>(entries.size());
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      const qint64 now = clock.elapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
-    clock.start();
-    probe.start(2);
+    zefo::ui::StallProbe probe;
     const auto t0 = std::chrono::steady_clock::now();
     shell.Open(zefo::ShellLocationUrl(fs->ToMachinePath(argv[5])));
     std::atomic<bool> drained{false};
@@ -145,7 +126,7 @@ int main(int argc, char** argv) {
     RunUntil([&] { return drained.load(); });
     waiter.join();
     folder_s = Seconds(t0);
-    folder_stall_ms = static_cast<double>(longest);
+    folder_stall_ms = static_cast<double>(probe.longest_ms());
   }
 
   std::printf("\nstart-up to a shown main window (%d records): %.0f ms (goal < 300 ms)\n", records, startup * 1000);

@@ -76,10 +76,14 @@ void MainWindowModel::HoverMenuButton(MenuButton b) {
   for (int i = 0; i < kMenuButtonCount; ++i) view_.normal_shown[i] = i != static_cast<int>(b);
 }
 
-void MainWindowModel::HoverBackground() {
+bool MainWindowModel::HoverBackground() {
+  const MainWindowView before = view_;
   view_.normal_shown.fill(true);
   view_.picture1 = view_.picture2 = true;
   view_.label9_underlined = view_.label34_underlined = false;
+  return view_.normal_shown != before.normal_shown || view_.picture1 != before.picture1 ||
+         view_.picture2 != before.picture2 || view_.label9_underlined != before.label9_underlined ||
+         view_.label34_underlined != before.label34_underlined;
 }
 
 void MainWindowModel::HoverMinimiseNormal() {

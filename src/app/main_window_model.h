@@ -87,7 +87,8 @@ class MainWindowModel {
 
   // Mouse-over looks.
   void HoverMenuButton(MenuButton b);  // its normal picture hides, the other four show
-  void HoverBackground();
+  // True when a look changed (the window redraws only then).
+  bool HoverBackground();
   void HoverMinimiseNormal();  // Picture1: cMinSys shows, Picture2 shows
   void HoverCloseNormal();     // Picture2: cCloseSys shows
   void HoverCloseHighlight();  // cCloseSys: Picture1 shows again

@@ -92,13 +92,12 @@ Program::Program(ProgramEnvironment env)
   }
   window_ = MainWindowModel(hooks);
 
-  FixEnvironment fe;
-  fe.fs = env_.fs;
-  fe.quarantine = &store_;
-  fe.processes = env_.processes;
-  fe.detected = &scanner_->detected_label();
-  fe.yield = env_.yield;
-  protection_window_ = std::make_unique<ProtectionWindow>(&lists_.rtp, fe);
+  fix_.fs = env_.fs;
+  fix_.quarantine = &store_;
+  fix_.processes = env_.processes;
+  fix_.detected = &scanner_->detected_label();
+  fix_.yield = env_.yield;
+  protection_window_ = std::make_unique<ProtectionWindow>(&lists_.rtp, fix_);
 
   FolderWatcherEnvironment we;
   we.shell_windows = env_.shell_windows;
@@ -316,6 +315,8 @@ void Program::OpenPage(Page page) {
 
 void Program::ClickScan(int index) {
   if (index < 0 || index > 3 || !scanner_->view().scan[index].enabled || scanner_->running()) return;
+  // The report comes into view while the scan runs.
+  if (scanner_->view().sub_page == ScanSubPage::kScanArea) scanner_->ClickForward();
   RunScan([this, index] { scanner_->ClickScan(index); });
 }
 
@@ -326,13 +327,7 @@ void Program::ClickDetectionCommand(const std::string& control) {
   }
   const FixCommand* command = FixCommandNamed(control);
   if (!command) return;
-  FixEnvironment fe;
-  fe.fs = env_.fs;
-  fe.quarantine = &store_;
-  fe.processes = env_.processes;
-  fe.detected = &scanner_->detected_label();
-  fe.yield = env_.yield;
-  FixResultList(command->scope, lists_.mal, command->mode, fe);
+  FixResultList(command->scope, lists_.mal, command->mode, fix_);
 }
 
 void Program::ClickQuarantineCommand(const std::string& control) {
@@ -399,9 +394,9 @@ void Program::ClickTrayMenu(const std::string& control) {
     ShowMainWindow();
     ChangedWindows();
   } else if (control == "mnROS") {
-    settings_.SetRunAtStartupFromTray(marked_ui_.run_at_startup);
+    settings_.SetRunAtStartupFromTray(marked_ui_.marks().mnROS);
   } else if (control == "mnEP") {
-    settings_.SwitchFromTray(marked_ui_.protection);
+    settings_.SwitchFromTray(marked_ui_.marks().mnEP);
   } else if (control == "mnAD") {
     ShowMainWindow();
     OpenPage(Page::kAbout);

@@ -26,6 +26,7 @@
 #include "protect/folder_watcher.h"
 #include "protect/protection_window.h"
 #include "protect/removable_disks.h"
+#include "protect/tray_model.h"
 #include "platform/shell.h"
 #include "remedy/fix_actions.h"
 #include "remedy/quarantine_page.h"
@@ -120,7 +121,7 @@ class Program {
   // Pages.
   void OpenPage(Page page);
 
-  // Scanner page.
+  // Scanner page. A scan button also brings the "Current Report" sub-page into view.
   void ClickScan(int index);
   // A fix button or menu item of the detection list by its control name ("jcbutton2",
   // "mnFADel", ...), or "mnExMalLV" (Explore File).
@@ -200,14 +201,14 @@ class Program {
     }
     void ShowNotice(const std::string& message) override { to_->ShowNotice(message); }
     void SetMenuChecked(const std::string& item, bool checked) override {
-      if (item == "mnEP") protection = checked;
-      if (item == "mnROS") run_at_startup = checked;
+      marks_.SetMenuChecked(item, checked);
       to_->SetMenuChecked(item, checked);
     }
-    bool protection = false, run_at_startup = false;
+    const TrayView& marks() const { return marks_.view(); }
 
    private:
     ProtectionUi* to_;
+    TrayModel marks_;
   };
 
   ProgramEnvironment env_;
@@ -224,6 +225,7 @@ class Program {
   std::unique_ptr<VerdictPipeline> pipeline_;
   std::unique_ptr<MemoryScan> memory_scan_;
   std::unique_ptr<ScannerPage> scanner_;
+  FixEnvironment fix_;  // the fix actions of both detection lists
   QuarantineStore store_;
   std::unique_ptr<QuarantinePage> quarantine_page_;
   MainWindowModel window_;

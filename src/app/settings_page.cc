@@ -194,7 +194,6 @@ void SettingsPage::ShowStatusItems() {
   std::lock_guard lock(mu_);
   const bool protect = settings_.On(Option::kEnableProtection);
   ShowProtection(protect);
-  home_.lbSec = protect ? Label{" Protected", kGreen} : Label{"Not Protected", kDarkRed};
   ShowOnOff(static_cast<int>(Option::kAutoScanRemovable), settings_.On(Option::kAutoScanRemovable));
   ShowOnOff(static_cast<int>(Option::kUseHeuristics), settings_.On(Option::kUseHeuristics));
 }

@@ -1,5 +1,6 @@
 #include "app/web_links.h"
 
+#include "core/command_line.h"
 #include "core/file_helpers.h"
 
 namespace zefo {
@@ -22,11 +23,7 @@ bool IsWebAddress(const std::string& url) {
 
 WebLinks ParseWebLinks(const std::string& text) {
   WebLinks links;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+  for (std::string line : SplitPieces(text, '\n')) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t eq = line.find('=');
     if (eq != std::string::npos) {
@@ -37,7 +34,6 @@ WebLinks ParseWebLinks(const std::string& text) {
         else if (key == "download") links.download = value;
       }
     }
-    start = end + 1;
   }
   return links;
 }

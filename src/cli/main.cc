@@ -1,7 +1,4 @@
 // zefo-cli: the scriptable face of the program.
-#include <unistd.h>
-
-#include <climits>
 #include <iostream>
 #include <map>
 
@@ -15,14 +12,6 @@ namespace {
 constexpr char kUsage[] =
     "usage: zefo-cli [--app-folder=DIR] [--machine=DIR] [--machine-paths] COMMAND ARGS...\n"
     "commands: scan, fingerprint, he3, xor, db, settings, archive, inflate, pe, lnk, quarantine, watch, drives, lock, attrib, ps";
-
-std::string ExecutableFolder() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/'));
-}
 
 }  // namespace
 

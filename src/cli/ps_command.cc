@@ -1,7 +1,5 @@
 // ps: the process manager without windows — the list as the page shows it, the images of a
 // process, pause, resume and kill.
-#include <unistd.h>
-
 #include <iostream>
 
 #include "cli/cli_context.h"
@@ -53,10 +51,8 @@ int RunPs(CliContext& ctx, const CommandArgs& args) {
   env.files = &ctx.fa();
   env.messages = &answers;
   env.list = &list;
-  env.own_id = static_cast<uint32_t>(getpid());
-  for (const ProcessInfo& p : processes.List()) {
-    if (p.id == env.own_id) env.own_path = p.image_path;
-  }
+  env.own_id = processes.CurrentProcessId();
+  env.own_path = processes.ImagePath(env.own_id);
   ProcessManager manager(env);
 
   if (what == "list" && ids.empty()) {

@@ -63,7 +63,8 @@ QWidget* CreditsPage(QWidget* parent) {
 AboutPageWidget::AboutPageWidget(Program& program, QWidget* parent) : PageWidget(parent), program_(program) {
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(8, 0, 8, 4);
-  nav_ = MakeNavigationBar(this);
+  nav_ = MakeNavigationBar(this, [this] { program_.window().ClickBackAbout(); },
+                           [this] { program_.window().ClickForwardAbout(); });
   page->addWidget(nav_.bar);
   stack_ = new QStackedWidget(this);
   page->addWidget(stack_, 1);
@@ -98,14 +99,6 @@ AboutPageWidget::AboutPageWidget(Program& program, QWidget* parent) : PageWidget
   g->setRowStretch(2, 1);
   stack_->addWidget(info);
 
-  connect(nav_.back, &QPushButton::clicked, this, [this] {
-    program_.window().ClickBackAbout();
-    Refresh();
-  });
-  connect(nav_.forward, &QPushButton::clicked, this, [this] {
-    program_.window().ClickForwardAbout();
-    Refresh();
-  });
   Refresh();
 }
 

@@ -32,9 +32,7 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   env.shell = &shell_;
   env.processes = processes_.get();
   env.process_table = process_table_.get();
-  for (const ProcessInfo& p : processes_->List()) {
-    if (p.id == processes_->CurrentProcessId()) env.own_image = p.image_path;
-  }
+  env.own_image = processes_->ImagePath(processes_->CurrentProcessId());
   env.shell_integration = options_.shell_integration;
   env.protection_ui = &tray_;
   env.shell_windows = options_.shell_windows;

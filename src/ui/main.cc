@@ -1,9 +1,7 @@
 // zefo: the desktop program. Takes only the system's switches: "/S path|path|" (scan from the
 // file manager's menu), "/U" (open the main window), nothing (start in the background).
 #include <QApplication>
-#include <climits>
 #include <iostream>
-#include <unistd.h>
 
 #include "core/command_line.h"
 #include "platform/linux/app_folder.h"
@@ -12,18 +10,6 @@
 #include "platform/linux/prefix.h"
 #include "ui/desktop.h"
 #include "ui/theme.h"
-
-namespace {
-
-std::string ExecutableFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return ".";
-  const std::string path(buf, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/'));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace zefo;

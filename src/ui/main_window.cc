@@ -178,12 +178,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent* e) {
     move(e->globalPosition().toPoint() - drag_offset_);
     return;
   }
-  const MainWindowView& v = program_.window().view();
-  const bool all_normal = std::all_of(v.normal_shown.begin(), v.normal_shown.end(), [](bool b) { return b; });
-  if (!all_normal || !v.picture1 || !v.picture2 || v.label9_underlined || v.label34_underlined) {
-    program_.window().HoverBackground();
-    Refresh();
-  }
+  if (program_.window().HoverBackground()) Refresh();
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }

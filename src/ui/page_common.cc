@@ -37,9 +37,9 @@ void PopupListMenu(ListId list, const QPoint& global_pos, const std::function<vo
   if (const MenuItem* menu = ListMenuOf(list)) PopupMenu(*menu, global_pos, on_item, parent);
 }
 
-NavigationBar MakeNavigationBar(QWidget* parent) {
+NavigationBar MakeNavigationBar(PageWidget* page, std::function<void()> back, std::function<void()> forward) {
   NavigationBar nav;
-  nav.bar = new QWidget(parent);
+  nav.bar = new QWidget(page);
   auto* row = new QHBoxLayout(nav.bar);
   row->setContentsMargins(0, 0, 0, 0);
   nav.back = new QPushButton(Picture("arrow_left"), "", nav.bar);
@@ -56,6 +56,12 @@ NavigationBar MakeNavigationBar(QWidget* parent) {
   row->addWidget(nav.back);
   row->addWidget(nav.title, 1);
   row->addWidget(nav.forward);
+  for (auto [button, move] : {std::pair{nav.back, std::move(back)}, std::pair{nav.forward, std::move(forward)}}) {
+    QObject::connect(button, &QPushButton::clicked, page, [page, move] {
+      move();
+      page->Refresh();
+    });
+  }
   return nav;
 }
 

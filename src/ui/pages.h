@@ -47,7 +47,8 @@ struct NavigationBar {
   QLabel* title = nullptr;
   QPushButton* forward = nullptr;
 };
-NavigationBar MakeNavigationBar(QWidget* parent);
+// back and forward are the model's moves; the page's redraw follows each.
+NavigationBar MakeNavigationBar(PageWidget* page, std::function<void()> back, std::function<void()> forward);
 void DrawNavigation(NavigationBar& nav, const Label& title, const Button& back, const Button& forward);
 
 class HomePageWidget : public PageWidget {

@@ -41,7 +41,7 @@ QLabel* Value(QWidget* parent) {
 ScannerPageWidget::ScannerPageWidget(Program& program, QWidget* parent) : PageWidget(parent), program_(program) {
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(8, 0, 8, 4);
-  nav_ = MakeNavigationBar(this);
+  nav_ = MakeNavigationBar(this, [this] { program_.scanner().ClickBack(); }, [this] { program_.scanner().ClickForward(); });
   page->addWidget(nav_.bar);
   stack_ = new QStackedWidget(this);
   page->addWidget(stack_, 1);
@@ -60,7 +60,6 @@ ScannerPageWidget::ScannerPageWidget(Program& program, QWidget* parent) : PageWi
     grid->addWidget(scan_[i], i / 2, i % 2);
     connect(scan_[i], &QAbstractButton::clicked, this, [this, i] {
       program_.ClickScan(i);
-      program_.scanner().ClickForward();  // the report comes into view while the scan runs
       Refresh();
     });
   }
@@ -152,14 +151,6 @@ ScannerPageWidget::ScannerPageWidget(Program& program, QWidget* parent) : PageWi
           [this, command](const QPoint& at) { PopupListMenu(ListId::kMal, at, command, this); });
   stack_->addWidget(detect);
 
-  connect(nav_.back, &QPushButton::clicked, this, [this] {
-    program_.scanner().ClickBack();
-    Refresh();
-  });
-  connect(nav_.forward, &QPushButton::clicked, this, [this] {
-    program_.scanner().ClickForward();
-    Refresh();
-  });
   Refresh();
 }
 

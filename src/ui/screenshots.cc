@@ -100,7 +100,6 @@ int main(int argc, char** argv) {
   TestDesktop::RunUntil([&] { return d.program().scanner().job().scanned > 1200; });
   d.program().scanner().ClickPause();
   d.program().scanner().TickSpeed();
-  d.program().scanner().ClickForward();
   w.Refresh();
   shot.Take(&w, "scanner-report-running");
   d.program().scanner().ClickPause();

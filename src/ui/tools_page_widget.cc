@@ -28,7 +28,8 @@ ToolsPageWidget::ToolsPageWidget(Program& program, const ToolPageFactories& fact
     : PageWidget(parent), program_(program) {
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(8, 0, 8, 4);
-  nav_ = MakeNavigationBar(this);
+  nav_ = MakeNavigationBar(this, [this] { program_.window().ClickBackTool(); },
+                           [this] { program_.window().ClickNextTool(); });
   page->addWidget(nav_.bar);
   stack_ = new QStackedWidget(this);
   page->addWidget(stack_, 1);
@@ -61,14 +62,6 @@ ToolsPageWidget::ToolsPageWidget(Program& program, const ToolPageFactories& fact
     }
     stack_->addWidget(w);
   }
-  connect(nav_.back, &QPushButton::clicked, this, [this] {
-    program_.window().ClickBackTool();
-    Refresh();
-  });
-  connect(nav_.forward, &QPushButton::clicked, this, [this] {
-    program_.window().ClickNextTool();
-    Refresh();
-  });
   Refresh();
 }
 

@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThread>
-#include <QTimer>
 
 #include "ui/result_list_view.h"
+#include "ui/stall_probe.h"
 #include "ui/theme.h"
 #include "ui/ui_test_support.h"
 
@@ -228,22 +228,15 @@ TEST_F(UiTest, WindowStaysResponsiveDuringAScan) {
   };
   Desktop& d = t_.Make();
   ASSERT_TRUE(d.Start("/U"));
-  QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
-  QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    longest = std::max(longest, now - last);
-    last = now;
+  StallProbe probe(5);
+  probe.on_tick = [&] {
     if (d.program().scanner().running()) ++ticks_during_scan;
-  });
-  clock.start();
-  probe.start(5);
+  };
   d.program().ClickScan(2);
   ASSERT_TRUE(t_.WaitForScan());
   EXPECT_EQ(d.program().scanner().job().scanned, 2001);
   EXPECT_GE(ticks_during_scan, 3) << "the event loop ran while the scan ran";
-  std::printf("longest event-loop stall during the scan: %lld ms\n", static_cast<long long>(longest));
+  std::printf("longest event-loop stall during the scan: %lld ms\n", static_cast<long long>(probe.longest_ms()));
 }
 
 TEST_F(UiTest, AMessageFromTheScanThreadIsShownOnTheWindowThreadAndAnswered) {

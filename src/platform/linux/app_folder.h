@@ -20,6 +20,9 @@ std::string ResolveAppFolder(const std::string& exe_folder, const std::string& s
 // Seeds app_folder from shipped_folder as above.
 void SeedAppFolder(const std::string& app_folder, const std::string& shipped_folder);
 
+// The folder of the running executable (".", when it cannot be read).
+std::string ExecutableFolder();
+
 // The user's data folder for the program: $XDG_DATA_HOME/zefo, else ~/.local/share/zefo.
 std::string UserAppFolder();
 

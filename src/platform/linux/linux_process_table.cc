@@ -39,10 +39,10 @@ bool ReadText(const std::string& path, std::string* text) {
 
 // The value of a "Key:\tvalue" line of a status file.
 std::string Field(const std::string& status, const std::string& key) {
-  const size_t at = status.find("\n" + key + ":");
-  const size_t start = at == std::string::npos ? (status.rfind(key + ":", 0) == 0 ? 0 : std::string::npos) : at + 1;
-  if (start == std::string::npos) return "";
-  size_t b = start + key.size() + 1;
+  const std::string line = "\n" + key + ":";
+  const size_t at = ("\n" + status).find(line);  // every line, the first included, follows a line feed
+  if (at == std::string::npos) return "";
+  size_t b = at + line.size() - 1;
   while (b < status.size() && (status[b] == ' ' || status[b] == '\t')) ++b;
   return status.substr(b, status.find('\n', b) - b);
 }

@@ -30,13 +30,15 @@ std::vector<ProcessInfo> LinuxProcesses::List() {
   while (dirent* e = readdir(dir.get())) {
     const std::string name = e->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
-    ProcessInfo p;
-    p.id = static_cast<uint32_t>(std::stoul(name));
-    const std::string host = ReadLink(ExeLink(p.id));
-    if (!host.empty()) p.image_path = fs_->ToMachinePath(host);
-    out.push_back(std::move(p));
+    const uint32_t id = static_cast<uint32_t>(std::stoul(name));
+    out.push_back({id, ImagePath(id)});
   }
   return out;
+}
+
+std::string LinuxProcesses::ImagePath(uint32_t id) {
+  const std::string host = ReadLink(ExeLink(id));
+  return host.empty() ? std::string() : fs_->ToMachinePath(host);
 }
 
 std::vector<ModuleInfo> ParseMaps(const std::string& text) {

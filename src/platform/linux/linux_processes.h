@@ -13,6 +13,8 @@ class LinuxProcesses : public Processes {
   explicit LinuxProcesses(FileSystem* fs) : fs_(fs) {}
 
   std::vector<ProcessInfo> List() override;
+  // Machine path of a process's program file; empty when it cannot be read.
+  std::string ImagePath(uint32_t id);
   // From /proc/<id>/maps: the regions backed by a file, consecutive regions of one file
   // taken as one image.
   std::vector<ModuleInfo> Modules(uint32_t id) override;
