@@ -30,7 +30,9 @@ def main():
 
         scan = [CLI, machine, "scan", "--processes", "--db=" + db]
         quiet = subprocess.run(scan, capture_output=True, text=True)
-        assert "Test.Sleepy" not in quiet.stdout and "Test.Library" not in quiet.stdout, quiet.stdout
+        # Other running programs may share a fingerprint with the test files (it samples a few
+        # bytes); what must not be reported are the test files themselves.
+        assert prog not in quiet.stdout and lib not in quiet.stdout, quiet.stdout
 
         procs.append(subprocess.Popen([prog, lib], stdout=subprocess.PIPE, text=True))
         assert procs[0].stdout.readline().strip() == "up"

@@ -15,6 +15,7 @@
 #include "platform/linux/linux_processes.h"
 #include "platform/machine_path.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/testing/test_child.h"
 #include "remedy/kill_processes.h"
 #include "scan/list_layouts.h"
 #include "scan/list_menus.h"
@@ -192,25 +193,6 @@ TEST(FixCommandsTest, EveryMenuItemOfTheDetectionListRunsItsFix) {
   EXPECT_EQ(FixCommandNamed("mnFAll"), nullptr);  // a sub-menu
 }
 
-// Starts the program file at host path as "sleep 30"; returns its id.
-pid_t Start(const std::string& host) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(host.c_str(), "sleepy.exe", "30", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-bool Ended(pid_t pid) {
-  for (int i = 0; i < 200; ++i) {
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(KillProcessesTest, EndsTheHostProcessOfTheFileAndSparesItsNamesake) {
   TempMachine machine;
   std::ifstream in("/bin/sleep", std::ios::binary);
@@ -220,17 +202,14 @@ TEST(KillProcessesTest, EndsTheHostProcessOfTheFileAndSparesItsNamesake) {
   machine.Put("u/sleepy.exe", program);
   chmod((machine.drive_c() + "/t/sleepy.exe").c_str(), 0755);
   chmod((machine.drive_c() + "/u/sleepy.exe").c_str(), 0755);
-  const pid_t target = Start(machine.drive_c() + "/t/sleepy.exe");
-  const pid_t namesake = Start(machine.drive_c() + "/u/sleepy.exe");
+  TestChild target(machine.drive_c() + "/t/sleepy.exe", {"sleepy.exe", "30"});
+  TestChild namesake(machine.drive_c() + "/u/sleepy.exe", {"sleepy.exe", "30"});
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both have exec'd
   LinuxProcesses processes(&machine.fs());
-  EXPECT_TRUE(processes.RunsImage(static_cast<uint32_t>(target), AsciiUpper(detected)));
+  EXPECT_TRUE(processes.RunsImage(static_cast<uint32_t>(target.pid()), AsciiUpper(detected)));
   EXPECT_EQ(KillProcessesByName(processes, detected), 1);
-  EXPECT_TRUE(Ended(target));
-  int status;
-  EXPECT_EQ(waitpid(namesake, &status, WNOHANG), 0);  // still running
-  kill(namesake, SIGKILL);
-  waitpid(namesake, &status, 0);
+  EXPECT_TRUE(target.WaitEnded(2000));
+  EXPECT_FALSE(namesake.WaitEnded(0)) << "still running";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/file_access.h"
+#include "platform/utf16.h"
 
 namespace zefo {
 
@@ -21,9 +22,6 @@ std::vector<int> DrawDistinct(int high, int low, int count, std::mt19937& rng);
 std::string RandomTagFromDraws(const std::vector<int>& draws);
 std::string RandomTag(int length, std::mt19937& rng);
 
-// Machine path text (UTF-8) <-> UTF-16 code units.
-std::u16string ToUtf16(const std::string& utf8);
-std::string FromUtf16(const std::u16string& utf16);
 
 // The bytes of a quarantine file for a file at path with the given content.
 Bytes QuarantineBytes(const std::string& path, const Bytes& content);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/testing/temp_machine.h"
+#include "platform/testing/test_child.h"
 
 namespace zefo {
 namespace {
@@ -55,37 +56,26 @@ TEST(LinuxProcessTable, AnIdMissingFromTheListingIsHiddenButAThreadIsNot) {
 TEST(LinuxProcessTable, ATracedProcessIsInDebug) {
   TempMachine machine;
   LinuxProcessTable table(&machine.fs());
-  const pid_t child = fork();
-  if (child == 0) {
-    for (;;) pause();
-  }
+  TestChild child;
   const auto in_debug = [&] {
     for (const ProcessRecord& r : table.Enumerate()) {
-      if (r.id == static_cast<uint32_t>(child)) return r.in_debug;
+      if (r.id == static_cast<uint32_t>(child.pid())) return r.in_debug;
     }
     return false;
   };
   EXPECT_FALSE(in_debug());
-  if (ptrace(PTRACE_SEIZE, child, nullptr, nullptr) != 0) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    GTEST_SKIP() << "this machine allows no tracing";
-  }
+  if (ptrace(PTRACE_SEIZE, child.pid(), nullptr, nullptr) != 0) GTEST_SKIP() << "this machine allows no tracing";
   EXPECT_TRUE(in_debug());
-  ptrace(PTRACE_DETACH, child, nullptr, nullptr);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  // The child is killed while traced; the tracer, its parent, reaps it.
 }
 
 TEST(LinuxProcessTable, PauseTwiceResumeOnceAndKillARealProcess) {
   TempMachine machine;
   LinuxProcessTable table(&machine.fs());
-  const pid_t child = fork();
-  if (child == 0) {
-    for (;;) pause();
-  }
-  const auto state = [child] {
-    std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+  TestChild child;
+  const pid_t id = child.pid();
+  const auto state = [id] {
+    std::ifstream in("/proc/" + std::to_string(id) + "/stat");
     std::string s;
     std::getline(in, s);
     const size_t close = s.rfind(')');
@@ -95,9 +85,10 @@ TEST(LinuxProcessTable, PauseTwiceResumeOnceAndKillARealProcess) {
     for (int i = 0; i < 200 && state() != wanted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return state();
   };
+  ASSERT_EQ(wait_for('S'), 'S') << "the child sleeps";
   bool found = false;
   for (const ProcessRecord& r : table.Enumerate()) {
-    if (r.id == static_cast<uint32_t>(child)) {
+    if (r.id == static_cast<uint32_t>(id)) {
       found = true;
       EXPECT_FALSE(r.hidden);
       EXPECT_FALSE(r.locked);
@@ -106,16 +97,16 @@ TEST(LinuxProcessTable, PauseTwiceResumeOnceAndKillARealProcess) {
     }
   }
   EXPECT_TRUE(found);
-  EXPECT_TRUE(table.Suspend(child, false));
-  EXPECT_TRUE(table.Suspend(child, false));
+  EXPECT_TRUE(table.Suspend(id, false));
+  EXPECT_TRUE(table.Suspend(id, false));
   EXPECT_EQ(wait_for('T'), 'T');
-  EXPECT_TRUE(table.Suspend(child, true));
+  EXPECT_TRUE(table.Suspend(id, true));
   EXPECT_EQ(wait_for('S'), 'S') << "one resume brings it back";
-  EXPECT_TRUE(table.Terminate(child));
+  EXPECT_TRUE(table.Terminate(id));
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.WaitEnded(5000, &status));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_FALSE(table.Suspend(child, false)) << "gone";
+  EXPECT_FALSE(table.Suspend(id, false)) << "gone";
 }
 
 }  // namespace

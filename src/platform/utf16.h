@@ -1,0 +1,21 @@
+// Text as the Windows side stores it: UTF-16 code units. Everything above the platform layer
+// speaks UTF-8; these convert at the edge and fold letter case the way names compare there.
+#pragma once
+
+#include <string>
+
+namespace zefo {
+
+// UTF-8 text <-> UTF-16 code units (a lone surrogate passes through as it is).
+std::u16string ToUtf16(const std::string& utf8);
+std::string FromUtf16(const std::u16string& utf16);
+
+// The upper-case form of one code unit, for case-insensitive names: ASCII, Latin-1,
+// Latin Extended-A, Greek and Cyrillic letters.
+char16_t FoldCase(char16_t c);
+
+// Compares two names case-insensitively the way the registry orders them: unit by unit over
+// the common length, then the shorter first. Negative, zero or positive.
+int CompareFolded(const std::u16string& a, const std::u16string& b);
+
+}  // namespace zefo
