@@ -7,29 +7,10 @@
 
 #include "app/desktop_hooks.h"
 #include "core/message_sink.h"
+#include "core/testing/scripted_messages.h"
 #include "protect/tray_model.h"
 
 namespace zefo {
-
-// Records "title: text" of every message; answers from the script, then with the first button.
-class ScriptedMessages : public MessageSink {
- public:
-  MessageAnswer Show(const std::string& text, const std::string& title, MessageIcon icon,
-                     MessageButtons buttons) override {
-    shown.push_back(title + ": " + text);
-    icons.push_back(icon);
-    if (!answers.empty()) {
-      MessageAnswer a = answers.front();
-      answers.pop_front();
-      return a;
-    }
-    return buttons == MessageButtons::kYesNo || buttons == MessageButtons::kYesNoCancel ? MessageAnswer::kYes
-                                                                                        : MessageAnswer::kOk;
-  }
-  std::vector<std::string> shown;
-  std::vector<MessageIcon> icons;
-  std::deque<MessageAnswer> answers;
-};
 
 // Records every call and keeps the tray as the platform would (refused adds and all).
 class RecordingProtectionUi : public ProtectionUi {

@@ -7,18 +7,10 @@
 #include <string>
 
 #include "core/message_sink.h"
+#include "core/shell_integration.h"
 
 namespace zefo {
 
-class ShellIntegration {
- public:
-  virtual ~ShellIntegration() = default;
-  // Writes (on) or removes (off) the logon entry that starts the program with "/U".
-  virtual void SetRunAtStartup(bool on) = 0;
-  // Registers / removes the "Scan With ZEFO Antivirus" entry of the file manager.
-  virtual void RegisterContextMenu() = 0;
-  virtual void UnregisterContextMenu() = 0;
-};
 
 // The tray icon, its menu's check marks, its balloons and the notice window, as the
 // protection window drives them.

@@ -13,6 +13,7 @@
 #include "detection/pipeline.h"
 #include "signatures/signature_table.h"
 #include "platform/file_system.h"
+#include "platform/registry.h"
 
 namespace zefo {
 
@@ -27,6 +28,9 @@ class CliContext {
       : fs_(fs), fa_(fs), app_folder_(std::move(app_folder)), machine_paths_(machine_paths) {}
 
   FileSystem& fs() { return *fs_; }
+  // The machine's registry (set by main before a command runs).
+  Registry* registry() { return registry_; }
+  void set_registry(Registry* registry) { registry_ = registry; }
   FileAccess& fa() { return fa_; }
   // Machine path of the AppFolder.
   const std::string& app_folder() const { return app_folder_; }
@@ -62,6 +66,7 @@ class CliContext {
   FileAccess fa_;
   std::string app_folder_;
   bool machine_paths_;
+  Registry* registry_ = nullptr;
 };
 
 // Prints each detection row as it comes (DetectionLine), counting them. Thread-safe.
@@ -96,5 +101,9 @@ int RunDrives(CliContext& ctx, const CommandArgs& args);
 int RunLock(CliContext& ctx, const CommandArgs& args);
 int RunAttrib(CliContext& ctx, const CommandArgs& args);
 int RunPs(CliContext& ctx, const CommandArgs& args);
+int RunReg(CliContext& ctx, const CommandArgs& args);
+int RunStartup(CliContext& ctx, const CommandArgs& args);
+int RunTweak(CliContext& ctx, const CommandArgs& args);
+int RunShell(CliContext& ctx, const CommandArgs& args);
 
 }  // namespace zefo

@@ -6,12 +6,13 @@
 #include "platform/linux/app_folder.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/prefix.h"
+#include "platform/linux/wine_registry.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: zefo-cli [--app-folder=DIR] [--machine=DIR] [--machine-paths] COMMAND ARGS...\n"
-    "commands: scan, fingerprint, he3, xor, db, settings, archive, inflate, pe, lnk, quarantine, watch, drives, lock, attrib, ps";
+    "commands: scan, fingerprint, he3, xor, db, settings, archive, inflate, pe, lnk, quarantine, watch, drives, lock, attrib, ps, reg, startup, tweak, shell";
 
 }  // namespace
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
       {"xor", RunXor},   {"db", RunDb},                   {"settings", RunSettings},
       {"archive", RunArchive}, {"inflate", RunInflate}, {"pe", RunPe}, {"lnk", RunLnk}, {"quarantine", RunQuarantine}, {"watch", RunWatch},
       {"drives", RunDrives}, {"lock", RunLock}, {"attrib", RunAttrib}, {"ps", RunPs},
+      {"reg", RunReg}, {"startup", RunStartup}, {"tweak", RunTweak}, {"shell", RunShell},
   };
   auto it = kCommands.find(command);
   if (it == kCommands.end()) return CliContext::Fail(kExitUsage, "unknown command " + command + "\n" + kUsage);
@@ -58,5 +60,7 @@ int main(int argc, char** argv) {
       probe.MachinePath(app_folder_arg.empty() ? ResolveAppFolder(exe, exe + "/../share/zefo") : app_folder_arg);
   if (app_folder.empty()) return CliContext::Fail(kExitUsage, "the AppFolder is not on this machine");
   CliContext ctx(fs.get(), app_folder, machine_paths);
+  WineRegistry registry(fs->prefix());
+  ctx.set_registry(&registry);
   return it->second(ctx, args);
 }

@@ -37,7 +37,7 @@ std::array<ListLayout, kListCount> MakeLayouts() {
            {"File Path", 5000, L},
            {"Evaluation", 1600, L},
            {"Status", 1300, L}},
-          true, false, false, false, "Arial", {}};
+          true, false, false, false, "Arial", {"program", "missing"}};
   l[6] = {{{"Drive Name", 3000, C}, {"Status", 3500, L}}, true, true, true, true, "Arial", {"pic6", "pic7"}};
   return l;
 }
