@@ -52,7 +52,7 @@ bool ParseNumber(const std::string& s, uint32_t* n) {
 
 int RunReg(CliContext& ctx, const CommandArgs& args) {
   const char* usage =
-      "usage: reg read|read-dword ROOT KEY NAME | reg list|keys ROOT KEY | reg write|write-expand ROOT KEY NAME TEXT |"
+      "usage: reg read|read-dword|raw ROOT KEY NAME | reg list|keys ROOT KEY | reg write|write-expand ROOT KEY NAME TEXT |"
       " reg write-dword ROOT KEY NAME N | reg create|delete-key ROOT KEY | reg delete-value ROOT KEY NAME";
   if (args.size() < 3) return CliContext::Fail(kExitUsage, usage);
   RegistryLayer reg(ctx.registry());
@@ -60,6 +60,17 @@ int RunReg(CliContext& ctx, const CommandArgs& args) {
   const RegRoot root = RegistryRoot(args[1]);
   const std::string& key = args[2];
   const size_t n = args.size();
+  if (verb == "raw" && n == 4) {
+    // For maintainers: the value's type and bytes as the registry holds them.
+    const RegRoot r = RegistryRoot(args[1]);
+    const std::optional<RegistryValue> v = r ? ctx.registry()->GetValue(*r, key, args[3]) : std::nullopt;
+    if (!v) return kExitFound;
+    static const char kHex[] = "0123456789abcdef";
+    std::cout << v->type << "\t";
+    for (unsigned char c : v->data) std::cout << kHex[c >> 4] << kHex[c & 15];
+    std::cout << "\n";
+    return kExitOk;
+  }
   if ((verb == "read" || verb == "read-dword" || verb == "delete-value") && n == 4) {
     if (verb == "read") std::cout << reg.RegReadString(root, key, args[3]) << "\n";
     if (verb == "read-dword") std::cout << reg.RegReadDword(root, key, args[3]) << "\n";
