@@ -46,7 +46,17 @@ Program::Program(ProgramEnvironment env)
     env_.lock_status = [this](const std::string& root) { return LockStatus(*env_.fs, root); };
   }
   attribute_tool_ = std::make_unique<AttributeTool>(env_.fs, env_.messages);
+  if (!env_.registry) {
+    empty_registry_ = std::make_unique<EmptyRegistry>();
+    env_.registry = empty_registry_.get();
+  }
+  registry_ = std::make_unique<RegistryLayer>(env_.registry);
+  startup_ = std::make_unique<StartupManager>(StartupEnvironment{registry_.get(), env_.fs, env_.processes, env_.messages,
+                                                                 env_.shell, &lists_.startup, env_.app_folder, env_.yield});
+  tweaker_ = std::make_unique<RegistryTweaker>(
+      TweakerEnvironment{registry_.get(), env_.messages, env_.has_file_manager, env_.restart_file_manager});
   ProcessManagerEnvironment pm;
+  pm.startup_paths = [this] { return startup_->ListStartupPaths(true); };
   pm.table = env_.process_table;
   pm.files = &files_;
   pm.shell = env_.shell;
@@ -84,6 +94,8 @@ Program::Program(ProgramEnvironment env)
 
   ToolPageHooks hooks = env_.tool_hooks;
   if (!hooks.fill_processes) hooks.fill_processes = [this] { process_manager_->RefreshProcessList(); };
+  if (!hooks.fill_startup_list) hooks.fill_startup_list = [this] { startup_->RefreshStartupList(); };
+  if (!hooks.read_tweaks) hooks.read_tweaks = [this] { tweaker_->GetRegTweakSetting(); };
   if (!hooks.rebuild_drive_list) {
     hooks.rebuild_drive_list = [this] {
       lists_.dlock.Clear();

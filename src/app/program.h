@@ -20,6 +20,7 @@
 #include "app/web_links.h"
 #include "core/command_line.h"
 #include "core/file_access.h"
+#include "core/registry_layer.h"
 #include "detection/pipeline.h"
 #include "platform/processes.h"
 #include "platform/shell_windows.h"
@@ -37,6 +38,8 @@
 #include "signatures/signature_table.h"
 #include "tools/attribute_tool.h"
 #include "tools/process_manager.h"
+#include "tools/registry_tweaker.h"
+#include "tools/startup_manager.h"
 
 namespace zefo {
 
@@ -52,6 +55,10 @@ struct ProgramEnvironment {
   ProcessTable* process_table = nullptr;  // the process manager's view of the processes
   std::string own_image;  // this program's image as the process table reports it
   ShellIntegration* shell_integration = nullptr;
+  Registry* registry = nullptr;  // the startup manager's and the registry tweaker's; none: empty
+  // The desktop's file manager, which the registry tweaker offers to restart.
+  std::function<bool()> has_file_manager;
+  std::function<void()> restart_file_manager;
   ProtectionUi* protection_ui = nullptr;
   ProcessScan* process_scan = nullptr;  // the Process Scan's pass; none: over processes
   ShellWindowsFactory shell_windows;    // the file manager's windows, for real-time protection
@@ -154,6 +161,10 @@ class Program {
   // The process manager's list menu ("mnKillProc", "mnPause", "mnResProc", "mnRefreshP",
   // "mnExpProc").
   void ClickProcessCommand(const std::string& control) { process_manager_->MenuCommand(control); }
+  // The startup list's menu ("mnRef", "mnES", "mnDS", "mnDelS", "mnEx", "mnP").
+  StartupManager& startup() { return *startup_; }
+  // The registry tweaker page (read as the tool pages reach it; Apply Setting, Cancel).
+  RegistryTweaker& tweaker() { return *tweaker_; }
   // The attribute page's model; its walk runs on the caller's thread.
   AttributeTool& attribute_tool() { return *attribute_tool_; }
 
@@ -234,6 +245,10 @@ class Program {
   WebLinks links_;
   std::unique_ptr<AttributeTool> attribute_tool_;
   std::unique_ptr<ProcessManager> process_manager_;
+  std::unique_ptr<Registry> empty_registry_;  // when the environment gives none
+  std::unique_ptr<RegistryLayer> registry_;
+  std::unique_ptr<StartupManager> startup_;
+  std::unique_ptr<RegistryTweaker> tweaker_;
   std::unique_ptr<ProtectionWindow> protection_window_;
   std::unique_ptr<FolderWatcher> watcher_;
   RemovableDiskPoll removable_poll_;

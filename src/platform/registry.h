@@ -55,4 +55,19 @@ class Registry {
   virtual std::vector<RegistryEntry> Values(RegistryRootId root, const std::string& key) = 0;
 };
 
+// A registry that holds nothing and takes nothing: every read is empty, every write fails.
+class EmptyRegistry : public Registry {
+ public:
+  bool CreateKey(RegistryRootId, const std::string&) override { return false; }
+  bool SetValue(RegistryRootId, const std::string&, const std::string&, const RegistryValue&) override { return false; }
+  std::optional<RegistryValue> GetValue(RegistryRootId, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  bool DeleteValue(RegistryRootId, const std::string&, const std::string&) override { return false; }
+  bool DeleteKey(RegistryRootId, const std::string&) override { return false; }
+  bool KeyExists(RegistryRootId, const std::string&) override { return false; }
+  std::vector<std::string> SubKeys(RegistryRootId, const std::string&) override { return {}; }
+  std::vector<RegistryEntry> Values(RegistryRootId, const std::string&) override { return {}; }
+};
+
 }  // namespace zefo

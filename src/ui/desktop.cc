@@ -34,6 +34,9 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   env.process_table = process_table_.get();
   env.own_image = processes_->ImagePath(processes_->CurrentProcessId());
   env.shell_integration = options_.shell_integration;
+  env.registry = options_.registry;
+  env.has_file_manager = options_.has_file_manager;
+  env.restart_file_manager = options_.restart_file_manager;
   env.protection_ui = &tray_;
   env.shell_windows = options_.shell_windows;
   env.on_windows_changed = [this] { SyncWindows(); };

@@ -33,6 +33,9 @@ struct DesktopOptions {
   ToolPageFactories tools;
   ProcessScan* process_scan = nullptr;
   ShellIntegration* shell_integration = nullptr;
+  Registry* registry = nullptr;               // the machine's registry; none: empty
+  std::function<bool()> has_file_manager;     // default: none
+  std::function<void()> restart_file_manager;
   ShellWindowsFactory shell_windows;  // the file manager's windows; none: nothing is watched
   Sound* sound = nullptr;  // default: the desktop's player
 };

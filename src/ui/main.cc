@@ -2,9 +2,13 @@
 // file manager's menu), "/U" (open the main window), nothing (start in the background).
 #include <QApplication>
 #include <iostream>
+#include <thread>
 
 #include "core/command_line.h"
+#include "core/shell_integration.h"
 #include "platform/linux/app_folder.h"
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/wine_registry.h"
 #include "platform/linux/file_manager_windows.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/prefix.h"
@@ -42,6 +46,16 @@ int main(int argc, char** argv) {
   for (qsizetype i = 1; i < qt_args.size(); ++i) args.push_back(qt_args[i].toStdString());
   const std::string arguments =
       ArgumentText(args, [&fs](const std::string& host) { return fs->ToMachinePath(host); });
+
+  // The registry of the machine, and what the settings change outside the program.
+  WineRegistry registry(fs->prefix());
+  RegistryLayer registry_layer(&registry);
+  DesktopEntries desktop_entries(exe + "/zefo");
+  RegistryShellIntegration shell_integration(&registry_layer, options.app_folder, "zefo", &desktop_entries);
+  options.registry = &registry;
+  options.shell_integration = &shell_integration;
+  options.has_file_manager = [] { return FileManagerProcess() != 0; };
+  options.restart_file_manager = [] { std::thread([] { RestartFileManager(); }).detach(); };
 
   ui::Desktop desktop(options);
   QObject::connect(&desktop, &ui::Desktop::ended, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);

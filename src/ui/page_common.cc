@@ -10,31 +10,33 @@
 
 namespace zefo::ui {
 
-void AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items, const std::function<void(const std::string&)>& on_item) {
+void AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items, const std::function<void(const std::string&)>& on_item,
+                  const std::set<std::string>& disabled) {
   for (const MenuItem& item : items) {
     if (item.separator()) {
       menu->addSeparator();
     } else if (!item.items.empty()) {
-      AddMenuItems(menu->addMenu(QString::fromStdString(item.caption)), item.items, on_item);
+      AddMenuItems(menu->addMenu(QString::fromStdString(item.caption)), item.items, on_item, disabled);
     } else {
       const std::string name = item.name;
       QAction* action = menu->addAction(QString::fromStdString(item.caption), [on_item, name] { on_item(name); });
       action->setObjectName(QString::fromStdString(name));
+      action->setEnabled(!disabled.count(name));
     }
   }
 }
 
 void PopupMenu(const MenuItem& menu, const QPoint& global_pos, const std::function<void(const std::string&)>& on_item,
-               QWidget* parent) {
+               QWidget* parent, const std::set<std::string>& disabled) {
   QMenu popup(parent);
   popup.setObjectName(QString::fromStdString(menu.name));
-  AddMenuItems(&popup, menu.items, on_item);
+  AddMenuItems(&popup, menu.items, on_item, disabled);
   popup.exec(global_pos);
 }
 
 void PopupListMenu(ListId list, const QPoint& global_pos, const std::function<void(const std::string&)>& on_item,
-                   QWidget* parent) {
-  if (const MenuItem* menu = ListMenuOf(list)) PopupMenu(*menu, global_pos, on_item, parent);
+                   QWidget* parent, const std::set<std::string>& disabled) {
+  if (const MenuItem* menu = ListMenuOf(list)) PopupMenu(*menu, global_pos, on_item, parent, disabled);
 }
 
 NavigationBar MakeNavigationBar(PageWidget* page, std::function<void()> back, std::function<void()> forward) {

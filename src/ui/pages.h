@@ -2,6 +2,8 @@
 // window's display timer and after every click) and turns clicks into Program calls.
 #pragma once
 
+#include <set>
+
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -24,6 +26,7 @@ class ResultListView;
 class ScanKindButton;
 class DiskLockPage;
 class AttributePage;
+class TweakerPage;
 
 class PageWidget : public QWidget {
  public:
@@ -31,14 +34,16 @@ class PageWidget : public QWidget {
   virtual void Refresh() = 0;
 };
 
-// Pops up the menu of a list (its control names reach on_item) at a global position.
+// Pops up the menu of a list (its control names reach on_item) at a global position; the
+// items named in disabled are greyed.
 void PopupListMenu(ListId list, const QPoint& global_pos, const std::function<void(const std::string&)>& on_item,
-                   QWidget* parent);
+                   QWidget* parent, const std::set<std::string>& disabled = {});
 // Pops up a menu; its items' control names reach on_item.
 void PopupMenu(const MenuItem& menu, const QPoint& global_pos, const std::function<void(const std::string&)>& on_item,
-               QWidget* parent);
+               QWidget* parent, const std::set<std::string>& disabled = {});
 // Fills a menu with items (submenus, separators); their control names reach on_item.
-void AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items, const std::function<void(const std::string&)>& on_item);
+void AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items, const std::function<void(const std::string&)>& on_item,
+                  const std::set<std::string>& disabled = {});
 
 // A sub-page navigation bar: back arrow, title, forward arrow.
 struct NavigationBar {
@@ -110,6 +115,7 @@ class ToolsPageWidget : public PageWidget {
   QStackedWidget* stack_;
   std::vector<ResultListView*> lists_;
   DiskLockPage* lock_ = nullptr;
+  TweakerPage* tweaker_ = nullptr;
   AttributePage* attributes_ = nullptr;
 };
 

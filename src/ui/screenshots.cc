@@ -3,6 +3,7 @@
 // holds copies of the harmless samples, so that the look can be reviewed. Exits 1 when a
 // picture comes out blank (one colour, or nearly).
 #include <QApplication>
+
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <iostream>
 
 #include "app/settings_page.h"
+#include "platform/linux/prefix.h"
 #include "ui/authoring_window.h"
 #include "ui/theme.h"
 #include "ui/ui_test_support.h"
@@ -121,6 +123,21 @@ int main(int argc, char** argv) {
   w.OpenPage(Page::kSetting);
   shot.Take(&w, "setting");
 
+  // What starts at logon, and a few policy values a worm left behind.
+  {
+    RegistryLayer reg(&t.registry());
+    const char* run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    t.machine().Put("Program Files/Tumbaka/tumbaka.exe", "MZ");
+    reg.RegWriteString(RegistryRoot("HKLM"), run, "Tumbaka Antivirus", "\"C:\\Program Files\\Tumbaka\\tumbaka.exe\" /tray");
+    reg.RegWriteString(RegistryRoot("HKCU"), run, "svch0st", "C:\\windows\\temp\\svch0st.exe");
+    reg.RegWriteString(RegistryRoot("HKCU"), run, "Notes", "C:\\Program Files\\Tumbaka\\tumbaka.exe -notes");
+    t.machine().Put("users/" + PrefixUserName() + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Clock.lnk", "L");
+    const char* policies = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+    reg.RegWriteDword(RegistryRoot("HKCU"), policies, "DisableRegistryTools", 1);
+    reg.RegWriteDword(RegistryRoot("HKCU"), policies, "DisableTaskMgr", 1);
+    reg.RegWriteDword(RegistryRoot("HKCU"), "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", "Hidden", 2);
+    reg.RegWriteString(RegistryRoot("HKLM"), kOwnerKey, "RegisteredOwner", "Ann User");
+  }
   w.OpenPage(Page::kTools);
   const char* tools[] = {"tools-process-manager", "tools-disk-lock", "tools-set-attribute", "tools-registry-tweaker"};
   for (int i = 0; i < kToolPageCount; ++i) {

@@ -67,7 +67,8 @@ QHeaderView { background: #e3e7ec; }
 QHeaderView::section { background: #e3e7ec; color: #202124; border: none; border-right: 1px solid #c9ced4;
                        border-bottom: 1px solid #c9ced4; padding: 3px 4px; font-weight: bold; }
 QListWidget { background: #fbfbfc; color: #202124; border: 1px solid #45484e; }
-QTextEdit, QPlainTextEdit { background: #fbfbfc; color: #202124; border: 1px solid #45484e; }
+QTextEdit, QPlainTextEdit, QLineEdit { background: #fbfbfc; color: #202124; border: 1px solid #45484e; }
+QLineEdit { padding: 2px 4px; selection-background-color: #1e88e5; }
 QFrame#panel { background: rgba(255,255,255,0.035); border: 1px solid #3f434a; border-radius: 6px; }
 QGroupBox { border: 1px solid #3f434a; border-radius: 6px; margin-top: 14px; padding: 8px; font-weight: bold; color: #90caf9; }
 QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/pages.h"
 #include "ui/result_list_view.h"
 
 namespace zefo::ui {
@@ -68,7 +69,26 @@ AttributePage::AttributePage(Program& program, QWidget* parent) : QWidget(parent
   g->addWidget(new QLabel("Fle(s)", this), 5, 0);
   lblvalue_ = new QLabel(this);
   g->addWidget(lblvalue_, 5, 1, 1, 3);
-  g->setRowStretch(6, 1);
+  // What starts at logon, refreshed each time the tool pages come to this page.
+  auto* startup = new QLabel("Start-Up Programs", this);
+  startup->setObjectName("heading");
+  g->addWidget(startup, 6, 0, 1, 4);
+  lvStartup_ = new ResultListView(&program_.lists().startup, this);
+  lvStartup_->setObjectName("lvStartup");
+  g->addWidget(lvStartup_, 7, 0, 1, 4);
+  g->setRowStretch(7, 1);
+  connect(lvStartup_, &ResultListView::menuRequested, this, [this](const QPoint& at) {
+    const StartupMenuState state = program_.startup().MenuState();
+    std::set<std::string> disabled;
+    if (!state.enable) disabled.insert("mnES");
+    if (!state.disable) disabled.insert("mnDS");
+    PopupListMenu(ListId::kStartup, at,
+                  [this](const std::string& control) {
+                    program_.startup().MenuCommand(control);
+                    Refresh();
+                  },
+                  this, disabled);
+  });
   connect(browse, &QPushButton::clicked, this, [this] {
     const QString host = QFileDialog::getExistingDirectory(this, "Select Driver or Folder to set Attribute");
     if (!host.isEmpty()) program_.attribute_tool().SetFolder(program_.environment().fs->ToMachinePath(host.toStdString()));
@@ -96,6 +116,7 @@ void AttributePage::Refresh() {
   for (QCheckBox* c : check_) c->setEnabled(v.scan_enabled);
   lblFileName_->setText(QString::fromStdString(v.lblFileName));
   lblvalue_->setText(QString::fromStdString(v.lblvalue));
+  lvStartup_->Refresh();
 }
 
 }  // namespace zefo::ui

@@ -27,7 +27,8 @@ class DiskLockPage : public QWidget {
 };
 
 // "Set Attribute": a folder, the four attribute boxes, Scan and Stop; the walk runs on a
-// thread of its own so that Stop and the window answer at once.
+// thread of its own so that Stop and the window answer at once. Below, the startup list
+// lvStartup with its menu.
 class AttributePage : public QWidget {
  public:
   AttributePage(Program& program, QWidget* parent);
@@ -40,6 +41,7 @@ class AttributePage : public QWidget {
   std::array<QCheckBox*, 4> check_{};
   QPushButton *scan_, *stop_;
   QLabel *lblFileName_, *lblvalue_;
+  ResultListView* lvStartup_;
   std::thread walk_;
 };
 

@@ -1,4 +1,3 @@
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -6,23 +5,9 @@
 #include "ui/pages.h"
 #include "ui/result_list_view.h"
 #include "ui/tool_pages.h"
+#include "ui/tweaker_page.h"
 
 namespace zefo::ui {
-namespace {
-
-// A tool page whose tool is not part of this build yet: what it will do.
-QWidget* PendingTool(const char* what, QWidget* parent) {
-  auto* w = new QWidget(parent);
-  auto* l = new QVBoxLayout(w);
-  auto* text = new QLabel(what, w);
-  text->setObjectName("caption");
-  text->setWordWrap(true);
-  text->setAlignment(Qt::AlignCenter);
-  l->addWidget(text, 1);
-  return w;
-}
-
-}  // namespace
 
 ToolsPageWidget::ToolsPageWidget(Program& program, const ToolPageFactories& factories, QWidget* parent)
     : PageWidget(parent), program_(program) {
@@ -58,7 +43,8 @@ ToolsPageWidget::ToolsPageWidget(Program& program, const ToolPageFactories& fact
       attributes_ = new AttributePage(program_, stack_);
       w = attributes_;
     } else {
-      w = PendingTool("Registry Tweaker: puts back the policy values that worms change.", stack_);
+      tweaker_ = new TweakerPage(program_, stack_);
+      w = tweaker_;
     }
     stack_->addWidget(w);
   }
@@ -72,6 +58,7 @@ void ToolsPageWidget::Refresh() {
   for (ResultListView* l : lists_) l->Refresh();
   if (lock_) lock_->Refresh();
   if (attributes_) attributes_->Refresh();
+  if (tweaker_) tweaker_->Refresh();
 }
 
 }  // namespace zefo::ui

@@ -303,6 +303,50 @@ TEST_F(UiTest, SettingBoxesGoThroughTheModel) {
   EXPECT_TRUE(HasLabel(d.main_window().page(Page::kHome), " Protected"));
 }
 
+TEST_F(UiTest, TheToolPagesShowTheStartupListAndApplyTheTweaks) {
+  RegistryLayer reg(&t_.registry());
+  const char* run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  reg.RegWriteString(RegistryRoot("HKCU"), run, "Worm", "C:\\windows\\temp\\w.exe");
+  const char* advanced = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+  reg.RegWriteDword(RegistryRoot("HKCU"), advanced, "Hidden", 2);
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  MainWindow& w = d.main_window();
+  ButtonNamed(&w, "Tools")->click();
+  auto* tools = static_cast<QWidget*>(w.page(Page::kTools));
+  QList<QPushButton*> nav = tools->findChildren<QPushButton*>("nav");
+  nav[1]->click();
+  nav[1]->click();  // the attribute page: the startup list is read
+  ASSERT_EQ(d.program().lists().startup.RowCount(), 1);
+  EXPECT_EQ(d.program().lists().startup.Row(0).Column(5), "Unnecessary");
+  auto* startup = tools->findChild<ResultListView*>("lvStartup");
+  ASSERT_NE(startup, nullptr);
+  EXPECT_TRUE(startup->isVisibleTo(tools));
+  d.program().lists().startup.SetSelected(0, true);
+  t_.answers = {QMessageBox::Ok};
+  d.program().startup().MenuCommand("mnDS");
+  EXPECT_EQ(reg.RegReadString(RegistryRoot("HKCU"), "Software\\Microsoft\\Windows\\CurrentVersion\\Run-", "Worm"),
+            "C:\\windows\\temp\\w.exe");
+
+  nav[1]->click();  // the registry tweaker: its boxes are read
+  auto* hidden = tools->findChild<QCheckBox*>("Hidden");
+  auto* cmd = tools->findChild<QCheckBox*>("DisableCMD");
+  ASSERT_TRUE(hidden && cmd);
+  EXPECT_EQ(hidden->checkState(), Qt::PartiallyChecked);
+  cmd->click();
+  EXPECT_EQ(cmd->checkState(), Qt::Checked);
+  t_.shown.clear();
+  t_.answers = {QMessageBox::Ok, QMessageBox::Yes};
+  ButtonNamed(tools, "cSave")->click();
+  EXPECT_EQ(reg.RegReadDword(RegistryRoot("HKCU"), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                             "DisableCMD"),
+            1u);
+  EXPECT_EQ(reg.RegReadDword(RegistryRoot("HKCU"), advanced, "Hidden"), 2u);
+  ASSERT_EQ(t_.shown.size(), 2u);
+  EXPECT_EQ(t_.shown[1], "ZEFO Antivirus Plus: Do you want to Restart Explorer to take the effect ?");
+  EXPECT_EQ(t_.file_manager_restarts, 1);
+}
+
 }  // namespace
 }  // namespace zefo::ui
 

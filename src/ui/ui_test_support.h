@@ -3,6 +3,8 @@
 // a Desktop over it whose message boxes are recorded and answered.
 #pragma once
 
+#include "platform/linux/wine_registry.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -63,6 +65,9 @@ class TestDesktop {
     o.pick_restore_folder = [] { return std::string(); };
     o.sound = &sound_;
     o.shell_windows = shell.factory();
+    o.registry = &registry_;
+    o.has_file_manager = [] { return true; };
+    o.restart_file_manager = [this] { ++file_manager_restarts; };
     desktop_ = std::make_unique<Desktop>(o);
     desktop_->messages().before_show = [this](QMessageBox& box) {
       shown.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
@@ -100,10 +105,13 @@ class TestDesktop {
   std::deque<QMessageBox::StandardButton> answers;      // answers, in order; then the first button
   RecordingSound sound_;
   FakeShell shell;  // the file manager's windows
+  int file_manager_restarts = 0;
+  WineRegistry& registry() { return registry_; }
 
  private:
   TempMachine machine_;
   FileAccess files_;
+  WineRegistry registry_{machine_.prefix(), [](const std::string&) { return false; }};
   std::unique_ptr<Desktop> desktop_;
 };
 

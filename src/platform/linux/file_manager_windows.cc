@@ -1,11 +1,14 @@
 #include "platform/linux/file_manager_windows.h"
 
+#include <signal.h>
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
+#include "platform/linux/linux_shell.h"
 #include "platform/machine_path.h"
 
 namespace zefo {
@@ -303,5 +306,35 @@ class BusWindows : public PublishedWindows {
 }  // namespace
 
 std::unique_ptr<ShellWindows> OpenFileManagerWindows(FileSystem* fs) { return std::make_unique<BusWindows>(fs); }
+
+}  // namespace zefo
+
+namespace zefo {
+
+uint32_t FileManagerProcess() {
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) return 0;
+  sd_bus_creds* creds = nullptr;
+  pid_t pid = 0;
+  if (sd_bus_get_name_creds(bus, "org.freedesktop.FileManager1", SD_BUS_CREDS_PID, &creds) >= 0) {
+    if (sd_bus_creds_get_pid(creds, &pid) < 0) pid = 0;
+    sd_bus_creds_unref(creds);
+  }
+  sd_bus_flush_close_unref(bus);
+  return static_cast<uint32_t>(pid);
+}
+
+bool RestartFileManager() {
+  const uint32_t pid = FileManagerProcess();
+  if (pid == 0) return false;
+  char exe[4096];
+  const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof(exe) - 1);
+  if (n <= 0) return false;
+  const std::string program(exe, static_cast<size_t>(n));
+  if (kill(static_cast<pid_t>(pid), SIGTERM) != 0) return false;
+  // The old one lets go of its name before the new one asks for it.
+  for (int i = 0; i < 50 && kill(static_cast<pid_t>(pid), 0) == 0; ++i) usleep(100000);
+  return SpawnDetached({program});
+}
 
 }  // namespace zefo

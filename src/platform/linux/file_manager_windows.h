@@ -58,3 +58,14 @@ class PublishedWindows : public ShellWindows {
 std::unique_ptr<ShellWindows> OpenFileManagerWindows(FileSystem* fs);
 
 }  // namespace zefo
+
+namespace zefo {
+
+// The process that owns the file manager's name on the session bus; 0 when none does.
+uint32_t FileManagerProcess();
+
+// Ends the file manager that owns the name and starts its program again (no arguments,
+// detached), as restarting the Explorer does. False when there is none.
+bool RestartFileManager();
+
+}  // namespace zefo
