@@ -26,8 +26,11 @@ class CliTest(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def run_cli(self, *args):
+        # The desktop's autostart entry and file-manager actions go to folders of the test.
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                   XDG_DATA_HOME=os.path.join(self.tmp, "data"))
         p = subprocess.run([CLI, "--machine=" + self.machine, "--app-folder=" + self.app, *args],
-                           capture_output=True, timeout=60)
+                           capture_output=True, timeout=60, env=env)
         return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
 
     def path(self, name, data=None):
@@ -243,6 +246,59 @@ class CliTest(unittest.TestCase):
         self.assertEqual((rc, out), (0, "files: 1\n"))
         rc, out, _ = self.run_cli("attrib", os.path.join(self.tmp, "missing"))
         self.assertEqual((rc, out), (2, ""))
+
+    def test_registry_startup_tweak_and_shell_commands(self):
+        run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+        self.assertEqual(self.run_cli("reg", "write-dword", "HKCU", "K", "d", "4294967295")[0], 0)
+        self.assertEqual(self.run_cli("reg", "read-dword", "HKCU", "k", "D")[1], "4294967295\n")
+        self.assertEqual(self.run_cli("reg", "write", "HKCU", "K", "", "default")[0], 0)
+        self.assertEqual(self.run_cli("reg", "read", "HKCU", "K", "")[1], "default\n")
+        self.assertEqual(self.run_cli("reg", "list", "HKCU", "K")[1], "\tdefault\nd\t\uffff\n".encode("utf-8").decode("latin-1"))
+        self.assertEqual(self.run_cli("reg", "write", "HKXX", "K", "a", "b"), (0, "", ""))
+        self.assertEqual(self.run_cli("reg", "write-dword", "HKCU", "K", "d", "-1")[0], 2)
+        self.assertEqual(self.run_cli("reg", "create", "HKCU", "K\\Sub")[0], 0)
+        self.assertEqual(self.run_cli("reg", "keys", "HKCU", "K")[1], "Sub\n")
+        self.run_cli("reg", "delete-key", "HKCU", "K")  # has a subkey: stays
+        self.assertEqual(self.run_cli("reg", "keys", "HKCU", "K")[1], "Sub\n")
+
+        prog = os.path.join(self.machine, "drive_c", "Program Files", "Tool", "tool.exe")
+        os.makedirs(os.path.dirname(prog))
+        open(prog, "wb").write(b"MZ")
+        self.run_cli("reg", "write", "HKLM", run_key, "Tool", '"C:\\Program Files\\Tool\\tool.exe" /tray')
+        rc, out, _ = self.run_cli("startup", "list")
+        self.assertEqual(out, "Tool\tHKLM\\%s\t\"C:\\Program Files\\Tool\\tool.exe\" /tray\t%s\tOptional\tEnable\n"
+                         % (run_key, prog))
+        self.assertEqual(self.run_cli("startup", "paths")[1], prog + "\n")
+        self.assertEqual(self.run_cli("startup", "resolve", "nothing.exe /x")[1], "Failed !\n")
+        self.assertEqual(self.run_cli("startup", "disable", "1")[:2], (0, "Success !\n"))
+        self.assertIn("\tDisable\n", self.run_cli("startup", "list")[1])
+        self.assertEqual(self.run_cli("startup", "enable", "1")[:2], (0, "Success !\n"))
+        self.assertEqual(self.run_cli("startup", "delete", "2")[0], 2)
+        self.assertEqual(self.run_cli("startup", "delete", "1")[:2], (0, "Success !\n"))
+        self.assertEqual(self.run_cli("startup", "list")[1], "")
+
+        rc, out, _ = self.run_cli("tweak", "apply", "Hidden=2", "DisableCMD=1", "--owner=Ann")
+        self.assertEqual((rc, out), (0, "Done !\nDo you want to Restart Explorer to take the effect ?\n"))
+        shown = self.run_cli("tweak", "show")[1].splitlines()
+        self.assertEqual(len(shown), 21)
+        self.assertIn("Hidden\t2", shown)
+        self.assertIn("DisableCMD\t1", shown)
+        self.assertIn("NoDesktop\t0", shown)
+        self.assertEqual(shown[-2:], ["RegisteredOwner\tAnn", "RegisteredOrganization\t"])
+        self.assertEqual(self.run_cli("tweak", "apply", "Bogus=1")[0], 2)
+
+        self.assertEqual(self.run_cli("shell", "register")[0], 0)
+        self.assertEqual(self.run_cli("shell", "run-at-startup", "on")[0], 0)
+        status = self.run_cli("shell", "status")[1]
+        self.assertIn("context-menu\t1\n", status)
+        self.assertIn("run-at-startup\t" , status)
+        self.assertIn(" /U %1\n", status)
+        self.assertIn("autostart: " + os.path.join(self.tmp, "config", "autostart", "zefo.desktop"), status)
+        self.assertEqual(self.run_cli("settings", "show", os.path.join(self.app, "Setting.ini"))[1].split()[3::5],
+                         ["1", "1"])
+        self.run_cli("shell", "unregister")
+        self.run_cli("shell", "run-at-startup", "off")
+        self.assertEqual([l for l in self.run_cli("shell", "status")[1].splitlines() if ": " in l], [])
 
     def test_ps_lists_pauses_resumes_and_kills_a_real_process(self):
         child = subprocess.Popen(["sleep", "60"])

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 
 #include "platform/utf16.h"
@@ -301,14 +302,20 @@ size_t TrimmedSize(std::string_view s) {
 
 }  // namespace
 
+// A key's block. Only its folded path and its place in the text are kept while it is
+// unchanged (a hive of thousands of keys stays small); its path is read from its header
+// when needed. A changed block holds its parsed lines.
 struct WineHive::Block {
-  HivePath path;
+  struct Edit {
+    HivePath path;
+    uint64_t ticks = 0;
+    std::vector<std::string> options;  // lines other than values and #time, kept as written
+    std::vector<Item> items;           // value lines
+  };
   std::string folded;
   size_t raw_begin = 0, raw_size = 0;  // the block's text in text_ while unchanged
-  bool changed = false;
-  uint64_t ticks = 0;
-  std::vector<std::string> options;  // lines other than values and #time, kept as written
-  std::vector<Item> items;           // value lines
+  std::unique_ptr<Edit> edit;          // set once the block changed
+  bool changed() const { return edit != nullptr; }
 };
 
 std::string EscapeHiveText(const std::u16string& text, char quote_a, char quote_b) {
@@ -411,8 +418,7 @@ WineHive::WineHive(std::string text) : text_(std::move(text)) {
         preamble_end = line;
       }
       auto b = std::make_unique<Block>();
-      b->path = std::move(path);
-      b->folded = Fold(b->path);
+      b->folded = Fold(path);
       b->raw_begin = line;
       current = b.get();
       blocks_.push_back(std::move(b));
@@ -479,28 +485,39 @@ void ParseBody(std::string_view raw, std::vector<std::string>* options, std::vec
 
 }  // namespace
 
-void WineHive::Serialize(std::string* out) const {
-  out->reserve(out->size() + text_.size() + 4096);
-  out->append(preamble_);
+void WineHive::Serialize(const std::function<void(std::string_view)>& sink) const {
+  sink(preamble_);
+  bool ends_in_line_feed = preamble_.empty() || preamble_.back() == '\n';
+  bool any = !preamble_.empty();
   for (const auto& b : blocks_) {
-    if (!out->empty()) {
-      if (out->back() != '\n') out->push_back('\n');
-      out->push_back('\n');
-    }
-    if (!b->changed) {
-      out->append(text_, b->raw_begin, b->raw_size);
+    if (any) sink(ends_in_line_feed ? "\n" : "\n\n");
+    any = true;
+    if (!b->changed()) {
+      const std::string_view raw = std::string_view(text_).substr(b->raw_begin, b->raw_size);
+      sink(raw);
+      ends_in_line_feed = !raw.empty() && raw.back() == '\n';
       continue;
     }
-    *out += HeaderLines(b->path, b->ticks);
-    for (const std::string& o : b->options) *out += o;
-    for (const Item& item : b->items) *out += item.raw;
+    sink(HeaderLines(b->edit->path, b->edit->ticks));
+    for (const std::string& o : b->edit->options) sink(o);
+    for (const Item& item : b->edit->items) sink(item.raw);
+    ends_in_line_feed = true;
   }
 }
 
 std::string WineHive::Serialize() const {
   std::string out;
-  Serialize(&out);
+  out.reserve(text_.size() + 4096);
+  Serialize([&out](std::string_view piece) { out.append(piece); });
   return out;
+}
+
+HivePath WineHive::PathOf(const Block& b) const {
+  if (b.changed()) return b.edit->path;
+  const std::string_view t = std::string_view(text_).substr(b.raw_begin, b.raw_size);
+  HivePath path;
+  ParseHeader(WithoutLineEnd(t.substr(0, t.find('\n'))), &path);
+  return path;
 }
 
 WineHive::Block* WineHive::Find(const HivePath& path) const {
@@ -509,7 +526,7 @@ WineHive::Block* WineHive::Find(const HivePath& path) const {
 }
 
 bool WineHive::HasDescendant(const HivePath& path) const {
-  if (path.empty()) return !blocks_.empty() && (blocks_.size() > 1 || !blocks_[0]->path.empty());
+  if (path.empty()) return !blocks_.empty() && (blocks_.size() > 1 || !blocks_[0]->folded.empty());
   const std::string prefix = Fold(path) + "\\";
   for (const auto& b : blocks_) {
     if (b->folded.size() > prefix.size() && b->folded.compare(0, prefix.size(), prefix) == 0) return true;
@@ -526,10 +543,15 @@ std::vector<std::u16string> WineHive::SubKeys(const HivePath& path) const {
   std::vector<std::u16string> names;
   std::unordered_map<std::string, bool> seen;
   for (const auto& b : blocks_) {
-    if (b->path.size() <= path.size()) continue;
-    if (b->folded.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::u16string& name = b->path[path.size()];
-    if (seen.emplace(Fold({name}), true).second) names.push_back(name);
+    if (b->folded.size() <= prefix.size() || b->folded.compare(0, prefix.size(), prefix) != 0) continue;
+    if (path.empty() && b->folded.empty()) continue;
+    // The child's folded name decides; its written name is read from the first block under it.
+    const size_t end = b->folded.find('\\', prefix.size());
+    if (!seen.emplace(b->folded.substr(prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size()), true).second) {
+      continue;
+    }
+    const HivePath full = PathOf(*b);
+    if (full.size() > path.size()) names.push_back(full[path.size()]);
   }
   std::stable_sort(names.begin(), names.end(),
                    [](const std::u16string& a, const std::u16string& b) { return CompareFolded(a, b) < 0; });
@@ -541,8 +563,8 @@ std::vector<std::pair<std::u16string, RegistryValue>> WineHive::Values(const Hiv
   const Block* b = Find(path);
   if (!b) return out;
   std::vector<Item> parsed;
-  const std::vector<Item>* items = &b->items;
-  if (!b->changed) {
+  const std::vector<Item>* items = b->changed() ? &b->edit->items : &parsed;
+  if (!b->changed()) {
     ParseBody(std::string_view(text_).substr(b->raw_begin, b->raw_size), nullptr, &parsed);
     items = &parsed;
   }
@@ -565,8 +587,8 @@ std::u16string WineHive::LinkTarget(const HivePath& path) const {
   const Block* b = Find(path);
   if (!b) return u"";
   bool link = false;
-  if (b->changed) {
-    for (const std::string& o : b->options) link = link || WithoutLineEnd(o) == "#link";
+  if (b->changed()) {
+    for (const std::string& o : b->edit->options) link = link || WithoutLineEnd(o) == "#link";
   } else {
     std::vector<std::string> options;
     std::vector<Item> items;
@@ -580,26 +602,19 @@ std::u16string WineHive::LinkTarget(const HivePath& path) const {
 
 WineHive::Block* WineHive::Insert(const HivePath& path, uint64_t now_ticks) {
   auto b = std::make_unique<Block>();
-  b->path = path;
   b->folded = Fold(path);
-  b->changed = true;
-  b->ticks = now_ticks;
+  b->edit = std::make_unique<Block::Edit>();
+  b->edit->path = path;
+  b->edit->ticks = now_ticks;
   const auto at = std::lower_bound(blocks_.begin(), blocks_.end(), path,
-                                   [](const std::unique_ptr<Block>& x, const HivePath& p) {
-                                     return ComparePaths(x->path, p) < 0;
+                                   [this](const std::unique_ptr<Block>& x, const HivePath& p) {
+                                     return ComparePaths(PathOf(*x), p) < 0;
                                    });
   Block* raw = b.get();
   blocks_.insert(at, std::move(b));
   by_folded_path_.emplace(raw->folded, raw);
   return raw;
 }
-
-namespace {
-
-// Makes an unchanged block editable: its lines parsed, its time renewed.
-void Open(WineHive::Block* b, const std::string& text, uint64_t now_ticks);
-
-}  // namespace
 
 bool WineHive::CreateKey(const HivePath& path, uint64_t now_ticks) {
   if (KeyExists(path)) return true;
@@ -611,12 +626,13 @@ bool WineHive::SetValue(const HivePath& path, const std::u16string& name, const 
                         uint64_t now_ticks) {
   Block* b = Find(path);
   if (!b) b = Insert(path, now_ticks);
-  Open(b, text_, now_ticks);
+  Open(b, now_ticks);
+  std::vector<Item>& items = b->edit->items;
   Item item;
   item.name = name;
   item.value = value;
   item.raw = ValueLine(name, value);
-  for (auto it = b->items.rbegin(); it != b->items.rend(); ++it) {
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
     if (CompareFolded(it->name, name) == 0) {
       item.name = it->name;  // the name keeps the letter case it was first written with
       item.raw = ValueLine(item.name, value);
@@ -624,9 +640,8 @@ bool WineHive::SetValue(const HivePath& path, const std::u16string& name, const 
       return true;
     }
   }
-  const auto at = std::find_if(b->items.begin(), b->items.end(),
-                               [&](const Item& x) { return CompareFolded(x.name, name) > 0; });
-  b->items.insert(at, std::move(item));
+  const auto at = std::find_if(items.begin(), items.end(), [&](const Item& x) { return CompareFolded(x.name, name) > 0; });
+  items.insert(at, std::move(item));
   return true;
 }
 
@@ -635,10 +650,10 @@ bool WineHive::DeleteValue(const HivePath& path, const std::u16string& name, uin
   if (!b) return false;
   RegistryValue unused;
   if (!GetValue(path, name, &unused)) return false;
-  Open(b, text_, now_ticks);
-  b->items.erase(std::remove_if(b->items.begin(), b->items.end(),
-                                [&](const Item& x) { return CompareFolded(x.name, name) == 0; }),
-                 b->items.end());
+  Open(b, now_ticks);
+  std::vector<Item>& items = b->edit->items;
+  items.erase(std::remove_if(items.begin(), items.end(), [&](const Item& x) { return CompareFolded(x.name, name) == 0; }),
+              items.end());
   return true;
 }
 
@@ -669,16 +684,14 @@ uint64_t WineHive::NowTicks() {
   return static_cast<uint64_t>(since_1970.count() / 100) + kTicks1601To1970;
 }
 
-namespace {
-
-void Open(WineHive::Block* b, const std::string& text, uint64_t now_ticks) {
-  if (!b->changed) {
-    ParseBody(std::string_view(text).substr(b->raw_begin, b->raw_size), &b->options, &b->items);
-    b->changed = true;
+void WineHive::Open(Block* b, uint64_t now_ticks) {
+  if (!b->changed()) {
+    auto edit = std::make_unique<Block::Edit>();
+    edit->path = PathOf(*b);
+    ParseBody(std::string_view(text_).substr(b->raw_begin, b->raw_size), &edit->options, &edit->items);
+    b->edit = std::move(edit);
   }
-  b->ticks = now_ticks;
+  b->edit->ticks = now_ticks;
 }
-
-}  // namespace
 
 }  // namespace zefo

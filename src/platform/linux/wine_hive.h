@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,8 +44,9 @@ class WineHive {
   // The "#arch=" option of the preamble ("win64"); empty when there is none.
   std::string Arch() const;
 
-  // Appends the hive's text to *out: unchanged blocks as read, changed ones as Wine writes.
-  void Serialize(std::string* out) const;
+  // The hive's text, piece by piece to sink: unchanged blocks as read, changed ones as Wine
+  // writes them.
+  void Serialize(const std::function<void(std::string_view)>& sink) const;
   std::string Serialize() const;
 
   bool KeyExists(const HivePath& path) const;
@@ -76,6 +78,9 @@ class WineHive {
   Block* Find(const HivePath& path) const;
   bool HasDescendant(const HivePath& path) const;
   Block* Insert(const HivePath& path, uint64_t now_ticks);
+  HivePath PathOf(const Block& b) const;
+  // Makes an unchanged block editable: its lines parsed, its time renewed.
+  void Open(Block* b, uint64_t now_ticks);
   void Index();
 
   std::string text_;                         // the bytes read; unchanged blocks point into it

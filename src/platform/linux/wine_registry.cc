@@ -205,7 +205,7 @@ void WineRegistry::FollowLinks(const WineHive& hive, Place* place) {
   }
 }
 
-bool WineRegistry::WriteAtomically(const std::string& file, const std::string& text) {
+bool WineRegistry::WriteAtomically(const std::string& file, const WineHive& hive) {
   const auto step = [this](int n) {
     if (step_hook_) step_hook_(n);
   };
@@ -226,10 +226,22 @@ bool WineRegistry::WriteAtomically(const std::string& file, const std::string& t
     }
     return true;
   };
-  const size_t half = text.size() / 2;
-  bool ok = write_all(text.data(), half);
-  step(2);
-  ok = ok && write_all(text.data() + half, text.size() - half);
+  // The text goes out in pieces of a buffer, never whole in memory; the first piece (the
+  // preamble) is written at once, so a stop after it leaves a partial new file.
+  constexpr size_t kBuffer = 1 << 16;
+  std::string buffer;
+  buffer.reserve(kBuffer);
+  bool ok = true, first = true;
+  hive.Serialize([&](std::string_view piece) {
+    buffer.append(piece);
+    if (first || buffer.size() >= kBuffer) {
+      ok = ok && write_all(buffer.data(), buffer.size());
+      buffer.clear();
+      if (first) step(2);
+      first = false;
+    }
+  });
+  ok = ok && write_all(buffer.data(), buffer.size());
   step(3);
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
@@ -270,7 +282,7 @@ bool WineRegistry::Modify(RegistryRootId root, const std::string& key,
   std::unique_ptr<Cached> taken = std::move(cache_[place.file]);
   cache_.erase(place.file);  // until the write succeeds, the disk is the truth
   if (!change(*taken->hive, place.path)) return false;
-  if (!WriteAtomically(place.file, taken->hive->Serialize())) return false;
+  if (!WriteAtomically(place.file, *taken->hive)) return false;
   if (stat((prefix_ + "/" + place.file).c_str(), &taken->st) == 0) {
     taken->exists = true;
     cache_[place.file] = std::move(taken);

@@ -59,7 +59,7 @@ class WineRegistry : public Registry {
   auto Read(const std::string& file, F&& f);
   // Runs a change on the current hive under the prefix's lock and writes the result.
   bool Modify(RegistryRootId root, const std::string& key, const std::function<bool(WineHive&, const HivePath&)>& change);
-  bool WriteAtomically(const std::string& file, const std::string& text);
+  bool WriteAtomically(const std::string& file, const WineHive& hive);
 
   std::string prefix_;
   ServerProbe server_probe_;
