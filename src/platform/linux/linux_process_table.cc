@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/linux/linux_processes.h"
+#include "platform/linux/wine_process.h"
 
 namespace zefo {
 namespace {
@@ -70,6 +71,11 @@ void LinuxProcessTable::Fill(ProcessRecord* r) {
   std::string host;
   if (n > 0) {
     host.assign(link, static_cast<size_t>(n));
+    // A Wine process shows the Windows program it runs.
+    if (IsWineLoader(host)) {
+      const std::string program = WineProgramHostPath(r->id, proc_);
+      if (!program.empty()) host = program;
+    }
     r->path = fs_->ToMachinePath(host);
   } else if (errno != ENOENT) {
     r->locked = true;  // another user's process, without the rights to look into it

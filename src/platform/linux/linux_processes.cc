@@ -1,5 +1,7 @@
 #include "platform/linux/linux_processes.h"
 
+#include "platform/linux/wine_process.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -36,8 +38,20 @@ std::vector<ProcessInfo> LinuxProcesses::List() {
   return out;
 }
 
+namespace {
+
+// The program's host file; for a Wine process, the Windows program it runs.
+std::string ProgramHostPath(uint32_t id) {
+  const std::string exe = ReadLink(ExeLink(id));
+  if (!IsWineLoader(exe)) return exe;
+  const std::string program = WineProgramHostPath(id);
+  return program.empty() ? exe : program;
+}
+
+}  // namespace
+
 std::string LinuxProcesses::ImagePath(uint32_t id) {
-  const std::string host = ReadLink(ExeLink(id));
+  const std::string host = ProgramHostPath(id);
   return host.empty() ? std::string() : fs_->ToMachinePath(host);
 }
 
@@ -89,8 +103,11 @@ bool LinuxProcesses::RunsImage(uint32_t id, const std::string& machine_path) {
   const std::string host = fs_->ToHostPath(machine_path);
   struct stat target, image;
   if (host.empty() || stat(host.c_str(), &target) != 0) return false;
-  // stat follows /proc/<id>/exe to the program file itself, even when it was renamed.
-  if (stat(ExeLink(id).c_str(), &image) != 0) return false;
+  // stat follows /proc/<id>/exe to the program file itself, even when it was renamed; a Wine
+  // process runs the Windows program of its command line.
+  const std::string exe = ReadLink(ExeLink(id));
+  const std::string wine_program = IsWineLoader(exe) ? WineProgramHostPath(id) : std::string();
+  if (stat(wine_program.empty() ? ExeLink(id).c_str() : wine_program.c_str(), &image) != 0) return false;
   return target.st_dev == image.st_dev && target.st_ino == image.st_ino;
 }
 

@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 CLI = sys.argv[1]
 
@@ -124,6 +125,19 @@ def main():
         assert open(os.path.join(prefix, "user.reg"), "rb").read() == held, "written behind the server's back"
         late = subprocess.run(cli + ["reg", "read", "HKCU", "Software\\ZefoOurs", "late"], capture_output=True, text=True)
         assert late.stdout == "\n", late.stdout
+        # A Wine process shows the Windows program it runs, on the host.
+        wine_cmd = subprocess.Popen(["wine", "cmd.exe", "/c", "ping -n 60 127.0.0.1"], env=env, stdout=open(log, "ab"),
+                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        want = os.path.realpath(os.path.join(prefix, "drive_c", "windows", "system32", "cmd.exe"))
+        rows = []
+        for _ in range(100):
+            listing = subprocess.run(cli + ["ps", "list"], capture_output=True, text=True).stdout
+            rows = [line.split("\t") for line in listing.splitlines()]
+            if any(r[7] == want for r in rows if len(r) > 7):
+                break
+            time.sleep(0.1)
+        assert any(r[0] == "cmd.exe" and r[7] == want for r in rows if len(r) > 7), [r for r in rows if "cmd" in r[0]]
+        wine_cmd.kill()
         print("wine peer test passed")
     finally:
         subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
