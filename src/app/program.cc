@@ -57,6 +57,7 @@ Program::Program(ProgramEnvironment env)
       TweakerEnvironment{registry_.get(), env_.messages, env_.has_file_manager, env_.restart_file_manager});
   ProcessManagerEnvironment pm;
   pm.startup_paths = [this] { return startup_->ListStartupPaths(true); };
+  pm.start_program = env_.start_program;
   pm.table = env_.process_table;
   pm.files = &files_;
   pm.shell = env_.shell;

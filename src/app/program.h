@@ -55,6 +55,8 @@ struct ProgramEnvironment {
   ProcessTable* process_table = nullptr;  // the process manager's view of the processes
   std::string own_image;  // this program's image as the process table reports it
   ShellIntegration* shell_integration = nullptr;
+  // Starts a program file (machine path) again after a kill with restart.
+  std::function<bool(const std::string& path)> start_program;
   Registry* registry = nullptr;  // the startup manager's and the registry tweaker's; none: empty
   // The desktop's file manager, which the registry tweaker offers to restart.
   std::function<bool()> has_file_manager;

@@ -24,7 +24,15 @@ struct ProcessManagerEnvironment {
   std::string own_path;          // this program's image as the table reports it
   // The startup entries' file paths (the startup manager's list); none: every count is 0.
   std::function<std::vector<std::string>()> startup_paths;
+  // Starts a program file (a machine path) again after a kill with restart: the file itself,
+  // never a command line. None: nothing is started.
+  std::function<bool(const std::string& path)> start_program;
 };
+
+// Ends a process (its threads suspended first). With restart its program file at path is
+// started again; with lock the file is held open against use for the rest of the run. True
+// when the process was ended; nothing else happens otherwise.
+bool KillProcess(const ProcessManagerEnvironment& env, uint32_t id, const std::string& path, bool restart, bool lock);
 
 // "1,234,567"; empty text for 0.
 std::string GroupedSize(int64_t bytes);

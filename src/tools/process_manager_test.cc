@@ -110,6 +110,22 @@ TEST_F(ProcessManagerTest, KillAsksActsOnTheFirstSelectedRowAndNeverOnItself) {
   EXPECT_EQ(files.OpenHandleCount(), 1u) << "the killed program's file is locked";
 }
 
+TEST_F(ProcessManagerTest, KillWithRestartStartsTheProgramFileAgainAndLockHoldsIt) {
+  std::vector<std::string> started;
+  ProcessManagerEnvironment env{&table, &files, nullptr, &messages, &list, 500, "", nullptr,
+                                [&](const std::string& path) {
+                                  started.push_back(path);
+                                  return true;
+                                }};
+  EXPECT_TRUE(KillProcess(env, 42, "C:\\p\\a.exe", true, false));
+  EXPECT_EQ(started, std::vector<std::string>{"C:\\p\\a.exe"});
+  EXPECT_EQ(files.OpenHandleCount(), 0u);
+  EXPECT_TRUE(KillProcess(env, 43, "C:\\p\\ghost.exe", false, true));
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(files.OpenHandleCount(), 1u) << "the file is locked";
+  EXPECT_FALSE(KillProcess(ProcessManagerEnvironment{}, 42, "C:\\p\\a.exe", true, true)) << "no table, no kill";
+}
+
 TEST(GroupedSize, DigitGroups) {
   EXPECT_EQ(GroupedSize(0), "");
   EXPECT_EQ(GroupedSize(999), "999");

@@ -35,6 +35,7 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   env.own_image = processes_->ImagePath(processes_->CurrentProcessId());
   env.shell_integration = options_.shell_integration;
   env.registry = options_.registry;
+  env.start_program = [fs = options_.fs](const std::string& path) { return StartProgramFile(fs->ToHostPath(path)); };
   env.has_file_manager = options_.has_file_manager;
   env.restart_file_manager = options_.restart_file_manager;
   env.protection_ui = &tray_;

@@ -56,6 +56,15 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
   return true;
 }
 
+bool StartProgramFile(const std::string& host_path) {
+  char head[2] = {0, 0};
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool windows = read(fd, head, 2) == 2 && head[0] == 'M' && head[1] == 'Z';
+  close(fd);
+  return windows ? SpawnDetached({"wine", host_path}) : SpawnDetached({host_path});
+}
+
 void LinuxShell::ShowItemInFolder(const std::string& host_path) { CallFileManager("ShowItems", host_path); }
 
 void LinuxShell::ShowItemProperties(const std::string& host_path) {

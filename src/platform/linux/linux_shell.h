@@ -23,5 +23,8 @@ std::string FileUri(const std::string& host_path);
 // Starts a program found on PATH with the given arguments, detached, output discarded.
 // False when it could not be started.
 bool SpawnDetached(const std::vector<std::string>& argv);
+// Starts a program file again, the file itself and never a command line: a Windows program
+// (it begins with "MZ") through Wine, anything else as it is. False when it cannot start.
+bool StartProgramFile(const std::string& host_path);
 
 }  // namespace zefo
