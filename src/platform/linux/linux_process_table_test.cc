@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,36 @@ TEST(LinuxProcessTable, PauseTwiceResumeOnceAndKillARealProcess) {
   ASSERT_TRUE(child.WaitEnded(5000, &status));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_FALSE(table.Suspend(id, false)) << "gone";
+}
+
+// Locked: a process whose image another user may not read. As root the check runs in a child
+// that gave up its rights and looks at its parent.
+TEST(LinuxProcessTable, AnotherUsersProcessIsLocked) {
+  const auto locked = [](uint32_t id) {
+    TempMachine machine;
+    LinuxProcessTable table(&machine.fs());
+    for (const ProcessRecord& r : table.Enumerate()) {
+      if (r.id == id) return r.locked && r.path.empty();
+    }
+    return false;
+  };
+  if (getuid() != 0) {
+    struct stat st;
+    if (stat("/proc/1", &st) != 0 || st.st_uid == getuid()) GTEST_SKIP() << "no process of another user here";
+    EXPECT_TRUE(locked(1));
+    return;
+  }
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(locked(static_cast<uint32_t>(parent)) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "this machine does not let root become another user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the parent, root's process, reads as Locked";
 }
 
 }  // namespace
