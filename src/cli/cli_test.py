@@ -152,8 +152,10 @@ class CliTest(unittest.TestCase):
         self.assertEqual(os.path.getsize(qfile), 2 * (len(victim) + 2 + len(data)))
         rc, out, _ = self.run_cli("quarantine", "list")
         name, old, q = out.strip().split("\t")
-        self.assertEqual((name, q), ("victim.exe", qfile))
-        self.assertTrue(old.startswith("Z:\\") and old.endswith("victim.exe"))
+        self.assertEqual((name, old, q), ("victim.exe", victim, qfile))
+        machine_paths = subprocess.run([CLI, "--machine=" + self.machine, "--app-folder=" + self.app, "--machine-paths",
+                                        "quarantine", "list"], capture_output=True, text=True).stdout
+        self.assertEqual(machine_paths.split("\t")[1], "Z:" + victim.replace("/", "\\"))
         rc, out, _ = self.run_cli("quarantine", "restore", qfile)
         self.assertEqual((rc, out.strip()), (0, victim))
         with open(victim, "rb") as f:

@@ -33,7 +33,7 @@ int RunQuarantine(CliContext& ctx, const CommandArgs& args) {
   if (verb == "list" && args.size() == 1) {
     std::string out;
     for (const QuarantineRow& r : store.LoadQuarantineList()) {
-      out += r.file_name + "\t" + r.old_path + "\t" + ctx.Shown(r.quarantine_path) + "\n";
+      out += r.file_name + "\t" + ctx.Shown(r.old_path) + "\t" + ctx.Shown(r.quarantine_path) + "\n";
     }
     std::cout << out;
     return kExitOk;
