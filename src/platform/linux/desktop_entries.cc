@@ -143,11 +143,12 @@ void DesktopEntries::SetAutostart(bool on) {
 void DesktopEntries::SetFileManagerActions(bool on) {
   const std::vector<std::string> files = ActionFiles();
   std::string thunar;
-  const bool thunar_ok = WithoutOurThunarAction(ReadAll(ThunarActions()), &thunar);
+  const std::string thunar_was = ReadAll(ThunarActions());
+  const bool thunar_ok = WithoutOurThunarAction(thunar_was, &thunar);
   if (!on) {
     for (const std::string& f : files) unlink(f.c_str());
     unlink(HelperScript().c_str());
-    if (thunar_ok) WriteFileAtomically(ThunarActions(), thunar, 0644);
+    if (thunar_ok && thunar != thunar_was) WriteFileAtomically(ThunarActions(), thunar, 0644);
     return;
   }
   const std::string helper_exec = DesktopExecArgument(HelperScript());
