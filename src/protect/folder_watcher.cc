@@ -67,7 +67,7 @@ void Watcher::OnQuit(ShellWindow* source) {
 }
 
 FolderWatcher::FolderWatcher(FolderWatcherEnvironment env) : env_(std::move(env)) {
-  watchers_.push_back(std::make_unique<Watcher>(this, 0));
+  watchers_.push_back(std::make_unique<Watcher>(this));
 }
 
 FolderWatcher::~FolderWatcher() {
@@ -136,7 +136,7 @@ void FolderWatcher::AddIEObj(int n) {
 void FolderWatcher::AddIEObjLocked(int n) {
   // Elements are numbered without gaps: element n exists once n - 1 does.
   if (n < static_cast<int>(watchers_.size()) || n != static_cast<int>(watchers_.size())) return;
-  watchers_.push_back(std::make_unique<Watcher>(this, n));
+  watchers_.push_back(std::make_unique<Watcher>(this));
 }
 
 bool FolderWatcher::FindID(int32_t handle) {

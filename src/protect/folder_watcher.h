@@ -41,7 +41,7 @@ class FolderWatcher;
 // rtp_mode: follows one shell window and its folder view.
 class Watcher : public ShellWindowListener {
  public:
-  Watcher(FolderWatcher* owner, int index) : owner_(owner), index_(index) {}
+  explicit Watcher(FolderWatcher* owner) : owner_(owner) {}
 
   // Binds to a window: its events, its folder view, its handle, then reports its location.
   // False when it shows no folder view (the window's events stay connected then).
@@ -63,7 +63,6 @@ class Watcher : public ShellWindowListener {
  private:
   friend class FolderWatcher;
   FolderWatcher* owner_;
-  int index_;
   std::shared_ptr<ShellWindow> window_;  // IEObject
   bool folder_view_ = false;             // SpaceIE
   bool monitoring_ = false;
