@@ -105,6 +105,7 @@ class PrefixLock {
 struct WineRegistry::Cached {
   struct stat st {};
   bool exists = false;
+  bool unreadable = false;  // the file is there but could not be read: it is never replaced
   std::unique_ptr<WineHive> hive;
 };
 
@@ -128,6 +129,7 @@ auto WineRegistry::Read(const std::string& file, F&& f) {
       fresh->exists = true;
       fresh->hive = std::make_unique<WineHive>(std::move(text));
     } else {
+      fresh->unreadable = exists;
       fresh->hive = std::make_unique<WineHive>(std::string());
     }
     c = std::move(fresh);
@@ -269,6 +271,7 @@ bool WineRegistry::Modify(RegistryRootId root, const std::string& key,
   Place place;
   if (!Locate(root, key, &place)) return false;  // reads the hive as it is under the lock
   std::unique_ptr<Cached>& c = cache_[place.file];
+  if (c->unreadable) return false;
   if (!c->exists) {
     // A new hive starts as Wine writes one, with the architecture of the prefix's others.
     std::string arch;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -90,6 +92,15 @@ TEST(WineRegistryTest, WhileAWineServerHoldsThePrefixWritesFailAndTheHiveStays) 
   EXPECT_FALSE(reg.CreateKey(R::kCurrentUser, "K2"));
   EXPECT_EQ(FileText(machine.prefix() + "/user.reg"), before);
   EXPECT_EQ(reg.GetValue(R::kCurrentUser, "K", "A")->data, Sz("a").data) << "reads go on";
+}
+
+TEST(WineRegistryTest, AHiveThatCannotBeReadIsNeverReplaced) {
+  TempMachine machine;
+  // Something that is there but no readable file (as root, a folder of that name).
+  std::filesystem::create_directories(machine.prefix() + "/user.reg/kept");
+  WineRegistry reg(machine.prefix(), NoServer());
+  EXPECT_FALSE(reg.SetValue(R::kCurrentUser, "K", "B", Sz("b")));
+  EXPECT_TRUE(std::filesystem::is_directory(machine.prefix() + "/user.reg/kept"));
 }
 
 // A process killed between any two steps of a hive write leaves the old or the new hive.
