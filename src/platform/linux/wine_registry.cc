@@ -58,7 +58,8 @@ std::string RelativeToFor(const std::string& file, const std::string& sid) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out, struct stat* st) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never blocks: a FIFO or device of that name is no hive.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   bool ok = fstat(fd, st) == 0 && S_ISREG(st->st_mode);
   if (ok) {

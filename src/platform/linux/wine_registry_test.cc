@@ -96,11 +96,15 @@ TEST(WineRegistryTest, WhileAWineServerHoldsThePrefixWritesFailAndTheHiveStays) 
 
 TEST(WineRegistryTest, AHiveThatCannotBeReadIsNeverReplaced) {
   TempMachine machine;
-  // Something that is there but no readable file (as root, a folder of that name).
-  std::filesystem::create_directories(machine.prefix() + "/user.reg/kept");
+  // Something that is there but no readable file: a FIFO, which must not block the read either.
+  const std::string hive = machine.prefix() + "/user.reg";
+  ASSERT_EQ(mkfifo(hive.c_str(), 0644), 0);
   WineRegistry reg(machine.prefix(), NoServer());
+  EXPECT_FALSE(reg.GetValue(R::kCurrentUser, "K", "B"));
   EXPECT_FALSE(reg.SetValue(R::kCurrentUser, "K", "B", Sz("b")));
-  EXPECT_TRUE(std::filesystem::is_directory(machine.prefix() + "/user.reg/kept"));
+  struct stat st;
+  ASSERT_EQ(stat(hive.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
 }
 
 // A process killed between any two steps of a hive write leaves the old or the new hive.
