@@ -17,11 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/linux/wine_hive_text.h"
 #include "platform/registry.h"
 
 namespace zefo {
-
-using HivePath = std::vector<std::u16string>;  // key path elements below the hive's base
 
 class WineHive {
  public:
@@ -88,11 +87,5 @@ class WineHive {
   std::vector<std::unique_ptr<Block>> blocks_;  // in file order
   std::unordered_map<std::string, Block*> by_folded_path_;
 };
-
-// Text escaping as the format writes it (exposed for tests and the fuzz target).
-std::string EscapeHiveText(const std::u16string& text, char quote_a, char quote_b);
-// Reads escaped text from s up to an unescaped end character; *used gets the characters
-// read, the end character excluded; false when the end character never comes.
-bool UnescapeHiveText(std::string_view s, char end, std::u16string* out, size_t* used);
 
 }  // namespace zefo
