@@ -47,7 +47,7 @@ struct ProcessManagerTest : ::testing::Test {
                      {500, 1, 2, 9, 100, false, false, false, "zefo", "C:\\zefo\\zefo"},
                      {666, 1, 1, 1, 100, false, true, false, "init", ""}};
     ProcessManagerEnvironment env{&table, &files, nullptr, &messages, &list, 500, "C:\\zefo\\zefo",
-                                  [] { return std::vector<std::string>{"c:\\P\\A.EXE", "C:\\other.exe"}; }};
+                                  [] { return std::vector<std::string>{"c:\\P\\A.EXE", "C:\\other.exe"}; }, nullptr};
     manager = std::make_unique<ProcessManager>(env);
     manager->RefreshProcessList();
   }
