@@ -29,11 +29,6 @@ bool OpenArchive(CliContext& ctx, Cls_GetFileType& archive, const std::string& a
   return true;
 }
 
-bool ParseNumber(const std::string& s, int64_t max, int64_t* v) {
-  if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-  *v = std::stoll(s);
-  return *v <= max;
-}
 
 }  // namespace
 
@@ -50,7 +45,7 @@ int RunArchive(CliContext& ctx, const CommandArgs& args) {
                                                handed_over = true;
                                              }});
   int64_t index = 0;
-  if (cat && !ParseNumber(args[2], INT32_MAX, &index)) {
+  if (cat && !ParseDecimal(args[2], INT32_MAX, &index)) {
     return CliContext::Fail(kExitUsage, "the member index must be a number from 1 to the member count");
   }
   int code = kExitOk;
@@ -89,7 +84,7 @@ int RunInflate(CliContext& ctx, const CommandArgs& args) {
     else rest.push_back(a);
   }
   int64_t size = 0;
-  if (rest.size() != 3 || !ParseNumber(rest[0], INT32_MAX, &size)) {
+  if (rest.size() != 3 || !ParseDecimal(rest[0], INT32_MAX, &size)) {
     return CliContext::Fail(kExitUsage, "usage: inflate [--deflate64] SIZE IN OUT");
   }
   std::string in, out = ctx.MachinePath(rest[2]);

@@ -14,6 +14,12 @@ std::string CliContext::MachinePath(const std::string& arg) {
   return fs_->ToMachinePath(arg);
 }
 
+bool ParseDecimal(const std::string& s, int64_t max, int64_t* v) {
+  if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  *v = std::stoll(s);
+  return *v <= max;
+}
+
 std::string CliContext::Shown(const std::string& machine_path) {
   return machine_paths_ ? machine_path : HostPath(machine_path);
 }

@@ -85,6 +85,9 @@ class DetectionPrinter : public ResultSink {
 
 // One subcommand: its arguments after the command word; returns the exit code.
 using CommandArgs = std::vector<std::string>;
+
+// A decimal argument of at most ten digits and at most max; false for anything else.
+bool ParseDecimal(const std::string& s, int64_t max, int64_t* v);
 int RunFingerprint(CliContext& ctx, const CommandArgs& args);
 int RunHe3(CliContext& ctx, const CommandArgs& args);
 int RunXor(CliContext& ctx, const CommandArgs& args);

@@ -40,13 +40,6 @@ std::string ShownIfPath(CliContext& ctx, const std::string& text) {
   return text.size() > 2 && text[1] == ':' && text[2] == '\\' ? ctx.Shown(text) : text;
 }
 
-bool ParseNumber(const std::string& s, uint32_t* n) {
-  if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-  const unsigned long long v = std::stoull(s);
-  if (v > 0xFFFFFFFFull) return false;
-  *n = static_cast<uint32_t>(v);
-  return true;
-}
 
 }  // namespace
 
@@ -95,9 +88,9 @@ int RunReg(CliContext& ctx, const CommandArgs& args) {
     return kExitOk;
   }
   if (verb == "write-dword" && n == 5) {
-    uint32_t v = 0;
-    if (!ParseNumber(args[4], &v)) return CliContext::Fail(kExitUsage, args[4] + ": not a number from 0 to 4294967295");
-    reg.RegWriteDword(root, key, args[3], v);
+    int64_t v = 0;
+    if (!ParseDecimal(args[4], 0xFFFFFFFFll, &v)) return CliContext::Fail(kExitUsage, args[4] + ": not a number from 0 to 4294967295");
+    reg.RegWriteDword(root, key, args[3], static_cast<uint32_t>(v));
     return kExitOk;
   }
   return CliContext::Fail(kExitUsage, usage);
@@ -132,9 +125,9 @@ int RunStartup(CliContext& ctx, const CommandArgs& args) {
     return kExitOk;
   }
   if ((verb == "enable" || verb == "disable" || verb == "delete") && args.size() == 2) {
-    uint32_t row = 0;
+    int64_t row = 0;
     manager.RefreshStartupList();
-    if (!ParseNumber(args[1], &row) || row < 1 || row > static_cast<uint32_t>(list.RowCount())) {
+    if (!ParseDecimal(args[1], list.RowCount(), &row) || row < 1) {
       return CliContext::Fail(kExitUsage, args[1] + ": no such row (see startup list)");
     }
     list.SetSelected(static_cast<int>(row) - 1, true);

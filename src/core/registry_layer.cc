@@ -1,31 +1,25 @@
 #include "core/registry_layer.h"
 
+#include <algorithm>
+
 #include "platform/utf16.h"
 
 namespace zefo {
 
 namespace {
 
+// A string's data: the text in UTF-16LE with its terminating NUL.
 std::string StringBytes(const std::string& text) {
   std::u16string u = ToUtf16(text);
   u.push_back(0);
-  std::string b;
-  b.reserve(u.size() * 2);
-  for (char16_t c : u) {
-    b.push_back(static_cast<char>(c & 0xFF));
-    b.push_back(static_cast<char>(c >> 8));
-  }
-  return b;
+  return Utf16LeBytes(u);
 }
 
 // The first units of UTF-16LE bytes as text.
 std::string UnitsText(const std::string& bytes, size_t units, bool drop_nuls) {
-  std::u16string u;
-  for (size_t i = 0; i < units && 2 * i + 1 < bytes.size(); ++i) {
-    const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                             static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    if (!(drop_nuls && c == 0)) u.push_back(c);
-  }
+  std::u16string u = Utf16LeUnits(bytes);
+  if (u.size() > units) u.resize(units);
+  if (drop_nuls) u.erase(std::remove(u.begin(), u.end(), u'\0'), u.end());
   return FromUtf16(u);
 }
 

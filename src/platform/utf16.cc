@@ -49,6 +49,26 @@ std::string FromUtf16(const std::u16string& u) {
   return out;
 }
 
+std::string Utf16LeBytes(const std::u16string& units) {
+  std::string b;
+  b.reserve(units.size() * 2);
+  for (char16_t c : units) {
+    b.push_back(static_cast<char>(c & 0xFF));
+    b.push_back(static_cast<char>(c >> 8));
+  }
+  return b;
+}
+
+std::u16string Utf16LeUnits(const std::string& bytes) {
+  std::u16string u;
+  u.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    u.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  return u;
+}
+
 char16_t FoldCase(char16_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') ? static_cast<char16_t>(c - 32) : c;
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);  // Latin-1

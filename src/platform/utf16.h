@@ -10,6 +10,11 @@ namespace zefo {
 std::u16string ToUtf16(const std::string& utf8);
 std::string FromUtf16(const std::u16string& utf16);
 
+// Code units <-> their UTF-16LE bytes, as the registry stores strings (an odd last byte is
+// dropped).
+std::string Utf16LeBytes(const std::u16string& units);
+std::u16string Utf16LeUnits(const std::string& bytes);
+
 // The upper-case form of one code unit, for case-insensitive names: ASCII, Latin-1,
 // Latin Extended-A, Greek and Cyrillic letters.
 char16_t FoldCase(char16_t c);

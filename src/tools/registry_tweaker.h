@@ -45,6 +45,8 @@ class RegistryTweaker {
 
   // A box's value: 0 unticked, 1 ticked, 2 greyed. Index into TweakBoxes().
   int value(size_t box) const { return values_[box]; }
+  // A click on a box: an unticked or greyed box is ticked, a ticked one unticked.
+  void ClickBox(size_t box) { values_[box] = values_[box] == 1 ? 0 : 1; }
   void set_value(size_t box, int v) { values_[box] = v; }
   // Index of the box with this value name; -1 when none.
   int BoxNamed(const std::string& name) const;

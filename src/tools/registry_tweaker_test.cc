@@ -59,7 +59,10 @@ TEST_F(TweakerTest, GreyedValuesStayGreyedOtherNumbersLeaveTheBoxAndCancelReread
   EXPECT_EQ(t.value(static_cast<size_t>(panel)), 1);
   EXPECT_EQ(t.owner(), "Ann \xc3\xa9");
   EXPECT_EQ(t.organization(), "");
-  t.set_value(static_cast<size_t>(panel), 0);
+  t.ClickBox(static_cast<size_t>(hidden));
+  EXPECT_EQ(t.value(static_cast<size_t>(hidden)), 1) << "a click ticks a greyed box";
+  t.ClickBox(static_cast<size_t>(panel));
+  EXPECT_EQ(t.value(static_cast<size_t>(panel)), 0);
   t.GetRegTweakSetting();  // Cancel
   EXPECT_EQ(t.value(static_cast<size_t>(panel)), 1);
   t.set_organization("Org");

@@ -46,6 +46,10 @@ std::string WithoutQuotes(std::string s) {
 
 bool SameText(const std::string& a, const std::string& b) { return AsciiUpper(a) == AsciiUpper(b); }
 
+// A registry row's "Startup Path": the root's name, "\", the key.
+RegRoot RootOf(const std::string& startup_path) { return RegistryRoot(startup_path.substr(0, 4)); }
+std::string KeyOf(const std::string& startup_path) { return startup_path.size() > 5 ? startup_path.substr(5) : ""; }
+
 }  // namespace
 
 bool StartupManager::Exists(const std::string& path) { return !path.empty() && FileExists(*env_.fs, path); }
@@ -226,10 +230,8 @@ bool StartupManager::Enable(const ListRow& row) {
   const std::string& path = row.Column(2);
   const std::string& data = row.Column(3);
   if (data != kNone) {
-    const RegRoot root = RegistryRoot(path.substr(0, 4));
-    const std::string key = path.size() > 5 ? path.substr(5) : "";
-    env_.registry->RegDeleteValueOf(root, key, name);
-    env_.registry->RegWriteString(root, kRun, name, data);
+    env_.registry->RegDeleteValueOf(RootOf(path), KeyOf(path), name);
+    env_.registry->RegWriteString(RootOf(path), kRun, name, data);
   } else {
     const std::string& file = row.Column(4);
     if (!MoveFolderFile(file, path + "\\" + PathPart(file, 1), "Can't Enable !\rFile is in Use !")) return false;
@@ -243,11 +245,9 @@ bool StartupManager::Disable(const ListRow& row) {
   const std::string& path = row.Column(2);
   const std::string& data = row.Column(3);
   if (data != kNone) {
-    const RegRoot root = RegistryRoot(path.substr(0, 4));
-    const std::string key = path.size() > 5 ? path.substr(5) : "";
-    env_.registry->RegCreateKeyPath(root, kRunDisabled);
-    env_.registry->RegDeleteValueOf(root, key, name);
-    env_.registry->RegWriteString(root, kRunDisabled, name, data);
+    env_.registry->RegCreateKeyPath(RootOf(path), kRunDisabled);
+    env_.registry->RegDeleteValueOf(RootOf(path), KeyOf(path), name);
+    env_.registry->RegWriteString(RootOf(path), kRunDisabled, name, data);
   } else {
     // The folder above them may be missing too (a fresh AppFolder): it is made first.
     for (const std::string& f : {env_.app_folder + "\\Plus Fitur", env_.app_folder + "\\Plus Fitur\\Startup Manager",
@@ -266,7 +266,7 @@ bool StartupManager::Disable(const ListRow& row) {
 bool StartupManager::Delete(const ListRow& row) {
   const std::string& path = row.Column(2);
   if (row.Column(3) != kNone) {
-    env_.registry->RegDeleteValueOf(RegistryRoot(path.substr(0, 4)), path.size() > 5 ? path.substr(5) : "", row.text);
+    env_.registry->RegDeleteValueOf(RootOf(path), KeyOf(path), row.text);
   } else {
     const std::string& file = row.Column(4);
     if (env_.processes) KillProcessesByName(*env_.processes, file);

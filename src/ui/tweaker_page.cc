@@ -47,8 +47,7 @@ TweakerPage::TweakerPage(Program& program, QWidget* parent) : QWidget(parent), p
     // Below the frame's visible area in the page's design: loaded and saved, never seen.
     if (std::string(tweaks[i].name) == "NoUserNameInStartMenu") box->setVisible(false);
     connect(box, &QCheckBox::clicked, this, [this, i] {
-      // A click ticks an unticked or greyed box and unticks a ticked one.
-      program_.tweaker().set_value(i, program_.tweaker().value(i) == 1 ? 0 : 1);
+      program_.tweaker().ClickBox(i);
       Refresh();
     });
     boxes_.push_back(box);

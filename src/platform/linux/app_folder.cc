@@ -16,12 +16,14 @@ std::string ExecutableFolder() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
-std::string UserAppFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && *data == '/') return std::string(data) + "/zefo";
+std::string XdgFolder(const char* variable, const char* home_fallback) {
+  const char* value = std::getenv(variable);
+  if (value && *value == '/') return value;
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.local/share/zefo";
+  return std::string(home && *home ? home : "/tmp") + "/" + home_fallback;
 }
+
+std::string UserAppFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share") + "/zefo"; }
 
 std::string ResolveAppFolder(const std::string& exe_folder, const std::string& shipped_folder) {
   std::error_code ec;

@@ -23,6 +23,9 @@ void SeedAppFolder(const std::string& app_folder, const std::string& shipped_fol
 // The folder of the running executable (".", when it cannot be read).
 std::string ExecutableFolder();
 
+// A folder of the XDG base directories: the variable's value when it is an absolute path,
+// else the home folder's fallback (e.g. "XDG_CONFIG_HOME", ".config").
+std::string XdgFolder(const char* variable, const char* home_fallback);
 // The user's data folder for the program: $XDG_DATA_HOME/zefo, else ~/.local/share/zefo.
 std::string UserAppFolder();
 

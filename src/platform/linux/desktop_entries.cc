@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/linux/app_folder.h"
 
 namespace zefo {
 
@@ -17,15 +18,18 @@ namespace fs = std::filesystem;
 constexpr char kActionName[] = "Scan with ZEFO Antivirus Plus";
 constexpr char kThunarId[] = "zefo-antivirus-plus-scan";
 
-std::string HomeFolder(const char* variable, const char* fallback) {
-  const char* v = std::getenv(variable);
-  if (v && *v == '/') return v;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/" + fallback;
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
-// Writes a whole file through a new file renamed over it; mode for the new file.
+// Writes a whole file through a new file renamed over it; mode for the new file. A file that
+// already holds the text with that mode is left as it is (each start applies the options again).
 bool WriteFileAtomically(const std::string& path, const std::string& text, mode_t mode) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && (st.st_mode & 07777) == mode && ReadAll(path) == text) return true;
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
   const std::string fresh = path + ".zefo-new";
@@ -40,13 +44,6 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, mode_
     return false;
   }
   return true;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::string XmlEscaped(const std::string& s) {
@@ -115,8 +112,8 @@ std::string ShellQuoted(const std::string& arg) {
 
 DesktopEntries::DesktopEntries(std::string program, std::string data_home, std::string config_home)
     : program_(std::move(program)),
-      data_home_(data_home.empty() ? HomeFolder("XDG_DATA_HOME", ".local/share") : std::move(data_home)),
-      config_home_(config_home.empty() ? HomeFolder("XDG_CONFIG_HOME", ".config") : std::move(config_home)) {}
+      data_home_(data_home.empty() ? XdgFolder("XDG_DATA_HOME", ".local/share") : std::move(data_home)),
+      config_home_(config_home.empty() ? XdgFolder("XDG_CONFIG_HOME", ".config") : std::move(config_home)) {}
 
 std::string DesktopEntries::AutostartFile() const { return config_home_ + "/autostart/zefo.desktop"; }
 std::string DesktopEntries::HelperScript() const { return data_home_ + "/zefo/zefo-scan-selection"; }
@@ -143,12 +140,11 @@ void DesktopEntries::SetAutostart(bool on) {
 void DesktopEntries::SetFileManagerActions(bool on) {
   const std::vector<std::string> files = ActionFiles();
   std::string thunar;
-  const std::string thunar_was = ReadAll(ThunarActions());
-  const bool thunar_ok = WithoutOurThunarAction(thunar_was, &thunar);
+  const bool thunar_ok = WithoutOurThunarAction(ReadAll(ThunarActions()), &thunar);
   if (!on) {
     for (const std::string& f : files) unlink(f.c_str());
     unlink(HelperScript().c_str());
-    if (thunar_ok && thunar != thunar_was) WriteFileAtomically(ThunarActions(), thunar, 0644);
+    if (thunar_ok) WriteFileAtomically(ThunarActions(), thunar, 0644);
     return;
   }
   const std::string helper_exec = DesktopExecArgument(HelperScript());

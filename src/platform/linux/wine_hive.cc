@@ -285,14 +285,18 @@ std::u16string WineHive::LinkTarget(const HivePath& path) const {
   if (b->changed()) {
     for (const std::string& o : b->edit->options) link = link || WithoutLineEnd(o) == "#link";
   } else {
+    // Every lookup asks this of each key on its path: only a block that holds the option's
+    // text at all is parsed.
+    const std::string_view raw = std::string_view(text_).substr(b->raw_begin, b->raw_size);
+    if (raw.find("\n#link") == std::string_view::npos) return u"";
     std::vector<std::string> options;
     std::vector<Item> items;
-    ParseBody(std::string_view(text_).substr(b->raw_begin, b->raw_size), &options, &items);
+    ParseBody(raw, &options, &items);
     for (const std::string& o : options) link = link || WithoutLineEnd(o) == "#link";
   }
   RegistryValue v;
   if (!link || !GetValue(path, u"SymbolicLinkValue", &v) || v.type != kRegLink) return u"";
-  return HiveUtf16Units(v.data);
+  return Utf16LeUnits(v.data);
 }
 
 WineHive::Block* WineHive::Insert(const HivePath& path, uint64_t now_ticks) {

@@ -43,30 +43,6 @@ void AppendCodePoint(uint32_t cp, std::u16string* out) {
   }
 }
 
-std::string Utf16Bytes(const std::u16string& u) {
-  std::string b;
-  b.reserve(u.size() * 2);
-  for (char16_t c : u) {
-    b.push_back(static_cast<char>(c & 0xFF));
-    b.push_back(static_cast<char>(c >> 8));
-  }
-  return b;
-}
-
-}  // namespace
-
-std::u16string HiveUtf16Units(const std::string& bytes) {
-  std::u16string u;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    u.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                      static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
-  return u;
-}
-
-
-namespace {
-
 // "str(2):" style type prefixes; at s[*pos] a hex number closed by "):".
 bool ParseTypeNumber(std::string_view s, size_t* pos, uint32_t* type) {
   uint32_t t = 0;
@@ -95,7 +71,7 @@ bool ParseData(std::string_view d, RegistryValue* v) {
     if (!UnescapeHiveText(d.substr(pos + 1), '"', &text, &used)) return false;
     text.push_back(0);
     v->type = type;
-    v->data = Utf16Bytes(text);
+    v->data = Utf16LeBytes(text);
     return true;
   }
   if (type != kRegSz || pos != 0) return false;
@@ -186,7 +162,7 @@ std::string HiveValueLine(const std::u16string& name, const RegistryValue& v) {
     out = "\"" + EscapeHiveText(name, '"', '"') + "\"=";
   }
   size_t count = out.size();
-  const std::u16string units = HiveUtf16Units(v.data);
+  const std::u16string units = Utf16LeUnits(v.data);
   const bool string_type = v.type == kRegSz || v.type == kRegExpandSz || v.type == kRegMultiSz;
   if (string_type && v.data.size() >= 2 && v.data.size() % 2 == 0 && units.back() == 0) {
     char prefix[16] = "";

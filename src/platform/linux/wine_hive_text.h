@@ -36,7 +36,4 @@ std::string EscapeHiveText(const std::u16string& text, char quote_a, char quote_
 // read, the end character excluded; false when the end character never comes.
 bool UnescapeHiveText(std::string_view s, char end, std::u16string* out, size_t* used);
 
-// UTF-16LE bytes -> code units (an odd last byte is dropped).
-std::u16string HiveUtf16Units(const std::string& bytes);
-
 }  // namespace zefo

@@ -266,7 +266,6 @@ bool WineRegistry::WriteAtomically(const std::string& file, const WineHive& hive
 bool WineRegistry::Modify(RegistryRootId root, const std::string& key,
                           const std::function<bool(WineHive&, const HivePath&)>& change) {
   std::lock_guard<std::mutex> guard(mutex_);
-  if (server_probe_(prefix_)) return false;
   PrefixLock lock(prefix_);
   if (!lock.held()) return false;
   Place place;
@@ -285,7 +284,13 @@ bool WineRegistry::Modify(RegistryRootId root, const std::string& key,
   }
   std::unique_ptr<Cached> taken = std::move(cache_[place.file]);
   cache_.erase(place.file);  // until the write succeeds, the disk is the truth
-  if (!change(*taken->hive, place.path)) return false;
+  if (!change(*taken->hive, place.path)) {
+    cache_[place.file] = std::move(taken);  // nothing to do (the usual case at start-up): no probe, no write
+    return false;
+  }
+  // Only a change that would be written asks whether a wine server holds the hives; if one
+  // does, the changed copy is dropped and the disk stays as it is.
+  if (server_probe_(prefix_)) return false;
   if (!WriteAtomically(place.file, *taken->hive)) return false;
   if (stat((prefix_ + "/" + place.file).c_str(), &taken->st) == 0) {
     taken->exists = true;
