@@ -69,7 +69,9 @@ Program::Program(ProgramEnvironment env)
 
   ScannerEnvironment se;
   se.fs = env_.fs;
-  se.check_file = [this](const std::string& path) { pipeline_->CheckFile(path); };
+  se.check_file = [this](const std::string& path, WalkMemo* walk) {
+    pipeline_->Check(path, Entry::kFile, &lists_.mal, walk);
+  };
   se.detections = &lists_.mal;
   se.processes = env_.process_scan ? env_.process_scan : memory_scan_.get();
   se.dlock = &lists_.dlock;

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "cli/check_pool.h"
 #include "cli/cli_context.h"
 #include "cli/json.h"
 #include "cli/scan_progress.h"
@@ -26,9 +27,6 @@
 namespace zefo {
 namespace {
 
-// Files are checked in batches; rows are printed in walk order whatever the thread count.
-constexpr size_t kBatchFiles = 256;
-
 struct ScanOptions {
   Settings settings;
   Entry entry = Entry::kFile;
@@ -40,79 +38,62 @@ struct ScanOptions {
   std::vector<std::string> paths;
 };
 
-// Collects the rows of one file.
-class RowList : public ResultSink {
- public:
-  void AddDetectionRow(const DetectionRecord& row, int) override { rows.push_back(row); }
-  std::vector<DetectionRecord> rows;
-};
-
+// Walks the targets while a pool checks the files; rows are printed in walk order whatever
+// the thread count.
 class Scanner {
  public:
   Scanner(CliContext& ctx, const ScanOptions& options, VerdictPipeline& pipeline, ScanProgressLine& progress)
-      : ctx_(ctx), options_(options), pipeline_(pipeline), progress_(progress) {}
+      : ctx_(ctx),
+        options_(options),
+        progress_(progress),
+        pool_(options.threads,
+              [&pipeline, entry = options.entry](const std::string& path, WalkMemo* memo, ResultSink* sink) {
+                pipeline.Check(path, entry, sink, memo);
+              },
+              [this](const std::vector<DetectionRecord>& rows) { Print(rows); }) {}
 
+  // One walk: what it asks of the drive roots is asked once.
   void Walk(const std::string& path, bool is_folder) {
-    ForEachFile(ctx_.fs(), path, is_folder, [this](const std::string& file) {
-      Add(file);
+    WalkMemo memo(&ctx_.fs());
+    ForEachFile(ctx_.fs(), path, is_folder, [this, &memo](const std::string& file) {
+      Add(file, &memo);
       return true;
     });
+    pool_.Finish();
   }
 
-  void Finish() { Flush(); }
   uint64_t scanned() const { return scanned_; }
   uint64_t ignored() const { return ignored_; }
   uint64_t detected() const { return detected_; }
   const std::vector<DetectionRecord>& found() const { return found_; }
 
  private:
-  void Add(const std::string& path) {
+  void Add(const std::string& path, WalkMemo* memo) {
     ++scanned_;
     progress_.FileReached();
     if (options_.settings.On(Option::kFilterByExtension) && !PassesExtensionFilter(path)) {
       ++ignored_;
       return;
     }
-    batch_.push_back(path);
-    if (batch_.size() >= kBatchFiles) Flush();
+    pool_.Add(path, memo);
   }
 
-  void Flush() {
-    std::vector<RowList> rows(batch_.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      for (size_t i; (i = next++) < batch_.size();) pipeline_.Check(batch_[i], options_.entry, &rows[i]);
-    };
-    if (options_.threads <= 1 || batch_.size() < 2) {
-      work();
-    } else {
-      std::vector<std::thread> pool;
-      for (int t = 0; t < options_.threads; ++t) pool.emplace_back(work);
-      for (std::thread& t : pool) t.join();
-    }
+  void Print(const std::vector<DetectionRecord>& rows) {
     std::string out;
-    for (const RowList& list : rows) {
-      for (const DetectionRecord& row : list.rows) {
-        out += Line(row);
-        if (options_.fix) found_.push_back(row);
-      }
+    for (const DetectionRecord& row : rows) {
+      ++detected_;
+      out += ctx_.DetectionLine(row, options_.json);
+      if (options_.fix) found_.push_back(row);
     }
     progress_.Print(out);
-    batch_.clear();
-  }
-
-  std::string Line(const DetectionRecord& row) {
-    ++detected_;
-    return ctx_.DetectionLine(row, options_.json);
   }
 
   CliContext& ctx_;
   const ScanOptions& options_;
-  VerdictPipeline& pipeline_;
   ScanProgressLine& progress_;
-  std::vector<std::string> batch_;
   std::vector<DetectionRecord> found_;
   uint64_t scanned_ = 0, ignored_ = 0, detected_ = 0;
+  CheckPool pool_;  // last: it ends first, passing on its last rows
 };
 
 // Counts what the Process Scan reaches; it is never stopped.
@@ -237,7 +218,6 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   ScanProgressLine progress(&ctx.fs(), targets, !o.json && isatty(STDERR_FILENO));
   Scanner scanner(ctx, o, pipeline, progress);
   for (const auto& [path, is_folder] : targets) scanner.Walk(path, is_folder);
-  scanner.Finish();
   progress.Stop();
   if (o.fix) ApplyFix(ctx, o, scanner.found());
   if (!o.json) {

@@ -1,5 +1,6 @@
 #include "detection/bytes_text.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace zefo {
@@ -16,10 +17,11 @@ std::string LowerText(std::string_view text) {
   return r;
 }
 
-std::string UpperWithoutZeros(std::string_view text) {
-  std::string r(text.size(), '\0');
+std::string UpperWithoutZeros(std::string_view text, size_t limit) {
+  std::string r(std::min(text.size(), limit), '\0');
   size_t n = 0;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size() && n < r.size(); ++i) {
+    const char c = text[i];
     r[n] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     n += c != 0;
   }
@@ -53,18 +55,25 @@ Bytes ReadHeadAndTail(FileAccess& fa, int32_t handle, int32_t size) {
   return content;
 }
 
-bool MostlyPunctuationAndDigits(std::string_view text, const std::function<void()>& yield) {
-  size_t in = 0, out = 0, since_yield = 0;
-  for (unsigned char c : text) {
-    if (c >= 32 && c <= 57) ++in;
-    else ++out;
-    if (++since_yield == 4096) {
-      since_yield = 0;
-      if (yield) yield();
+bool MostlyPunctuationAndDigits(std::string_view text, const std::function<void()>& yield, ZeroBytes zeros) {
+  constexpr size_t kYieldEvery = 4096;
+  size_t in = 0, counted = 0;
+  // Counted in blocks between yields, so that the inner loop has no call in it.
+  for (size_t at = 0; at < text.size();) {
+    size_t block_in = 0, block_counted = 0, i = at;
+    for (; i < text.size() && block_counted < kYieldEvery; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      const bool counts = c != 0 || zeros == ZeroBytes::kKept;
+      block_in += counts && c >= 32 && c <= 57;
+      block_counted += counts;
     }
+    in += block_in;
+    counted += block_counted;
+    at = i;
+    if (block_counted == kYieldEvery && yield) yield();
   }
   if (yield) yield();
-  return in > out;
+  return in > counted - in;
 }
 
 }  // namespace zefo

@@ -22,8 +22,8 @@ inline bool EndsWith(std::string_view text, std::string_view what) {
 // Upper case of ASCII letters; other bytes unchanged.
 std::string UpperText(std::string_view text);
 std::string LowerText(std::string_view text);
-// The text with every zero character removed, upper-cased.
-std::string UpperWithoutZeros(std::string_view text);
+// The text with every zero character removed, upper-cased; at most `limit` characters of it.
+std::string UpperWithoutZeros(std::string_view text, size_t limit = std::string::npos);
 // Upper-case hexadecimal text of v without leading zeros ("0" for 0).
 std::string Hex(uint32_t v);
 
@@ -32,7 +32,10 @@ std::string Hex(uint32_t v);
 Bytes ReadHeadAndTail(FileAccess& fa, int32_t handle, int32_t size);
 
 // Rules 13 of the script check and 18 of the member check: true when the characters with
-// codes 32 to 57 outnumber all others. Calls yield every few thousand characters.
-bool MostlyPunctuationAndDigits(std::string_view text, const std::function<void()>& yield);
+// codes 32 to 57 outnumber all others (zero bytes not counted when they are removed from the
+// text first). Calls yield every few thousand characters.
+enum class ZeroBytes { kKept, kRemoved };
+bool MostlyPunctuationAndDigits(std::string_view text, const std::function<void()>& yield,
+                                ZeroBytes zeros = ZeroBytes::kKept);
 
 }  // namespace zefo

@@ -1,16 +1,37 @@
 #include "detection/generic_checks.h"
 
+#include <algorithm>
+
 #include "core/file_helpers.h"
 #include "core/path_text.h"
 #include "detection/bytes_text.h"
 
 namespace zefo {
+namespace {
+
+constexpr int32_t kStartProbeBytes = 64;
+
+}  // namespace
 
 std::string CheckMalwareGen(FileAccess& fa, const std::string& path, int32_t handle, int32_t size) {
   if (!ExtensionInList(path, "EXE DLL EML")) return std::string();
-  const std::string text = UpperWithoutZeros(AsText(ReadHeadAndTail(fa, handle, size)));
-  if (StartsWith(text, "MSCF") && Contains(text, "MSFT")) return "Win32:Malware-Gen";
-  if (StartsWith(text, "HE") && Contains(text, "IMISSYOU")) return "Malware.Gen";
+  // Both rules ask first how the text begins: its first four characters decide whether the
+  // whole text is needed (an executable starting "MZ" never needs it). They are nearly always
+  // among the file's first bytes.
+  Bytes first;
+  fa.VbReadFileB(handle, 1, std::min(size, kStartProbeBytes), &first);
+  std::string start = UpperWithoutZeros(AsText(first), 4);
+  Bytes content;
+  if (start.size() < 4) {
+    content = ReadHeadAndTail(fa, handle, size);
+    start = UpperWithoutZeros(AsText(content), 4);
+  }
+  const bool cabinet = StartsWith(start, "MSCF"), he = StartsWith(start, "HE");
+  if (!cabinet && !he) return std::string();
+  if (content.empty()) content = ReadHeadAndTail(fa, handle, size);
+  const std::string text = UpperWithoutZeros(AsText(content));
+  if (cabinet && Contains(text, "MSFT")) return "Win32:Malware-Gen";
+  if (he && Contains(text, "IMISSYOU")) return "Malware.Gen";
   return std::string();
 }
 

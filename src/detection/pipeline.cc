@@ -26,7 +26,7 @@ bool IsArchiveName(const std::string& path) {
 
 }  // namespace
 
-void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* sink) {
+void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* sink, WalkMemo* walk) {
   const Settings options = env_.options ? env_.options() : Settings();
   if (entry == Entry::kFile && options.On(Option::kScanArchives) && IsArchiveName(path)) {
     Cls_GetFileType archive(ArchiveEnvironment{
@@ -40,14 +40,14 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* si
   const int32_t handle = OpenFileForRead(*env_.files, path);
   if (handle == 0) return;
   std::string size_text;
-  const std::string name = Chain(path, entry, options, handle, &size_text);
+  const std::string name = Chain(path, entry, options, handle, walk, &size_text);
   CloseFile(*env_.files, handle);
   if (name.empty() || !sink) return;
   sink->AddDetectionRow({name, entry == Entry::kProcess ? LowerText(path) : path, size_text}, kScrollAfterRows);
 }
 
 std::string VerdictPipeline::Chain(const std::string& path, Entry entry, const Settings& options, int32_t h,
-                                   std::string* size_text) {
+                                   WalkMemo* walk, std::string* size_text) {
   FileAccess& fa = *env_.files;
   const int32_t size = FileLength(fa, h);
   *size_text = std::to_string(size);
@@ -60,7 +60,7 @@ std::string VerdictPipeline::Chain(const std::string& path, Entry entry, const S
   }
   if (options.On(Option::kUseHeuristics)) {
     if (entry != Entry::kProcess) {
-      ScriptCheckInput script{&fa, path, h, size, pe.is_executable_image, env_.yield};
+      ScriptCheckInput script{&fa, path, h, size, pe.is_executable_image, env_.yield, walk};
       std::string script_name;
       if (CheckScript(script, &script_name)) return script_name;
       if (CheckIcon(fa, h, pe.is_executable_image, env_.yield)) return "Icon Suspect";

@@ -9,6 +9,7 @@
 #include "core/file_access.h"
 #include "core/message_sink.h"
 #include "core/settings.h"
+#include "core/walk_memo.h"
 #include "detection/detection_record.h"
 #include "signatures/signature_table.h"
 
@@ -41,15 +42,16 @@ class VerdictPipeline {
   void CheckFileRealTime(const std::string& path) { Check(path, Entry::kRealTime, env_.realtime_list); }
   void CheckProcessFile(const std::string& path) { Check(path, Entry::kProcess, env_.main_list); }
 
-  // Runs the chain of an entry point; rows (archive members included) go to sink.
-  void Check(const std::string& path, Entry entry, ResultSink* sink);
+  // Runs the chain of an entry point; rows (archive members included) go to sink. A walk
+  // passes its memo so that what it asks of each drive root is asked once.
+  void Check(const std::string& path, Entry entry, ResultSink* sink, WalkMemo* walk = nullptr);
 
   const PipelineEnvironment& environment() const { return env_; }
 
  private:
   // The name the file's own chain gives, or empty; *size_text is set once the file is open.
   std::string Chain(const std::string& path, Entry entry, const Settings& options, int32_t handle,
-                    std::string* size_text);
+                    WalkMemo* walk, std::string* size_text);
 
   PipelineEnvironment env_;
 };

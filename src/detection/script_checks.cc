@@ -3,13 +3,23 @@
 #include "core/file_helpers.h"
 #include "core/path_text.h"
 #include "detection/bytes_text.h"
+#include "detection/keyword_set.h"
 
 namespace zefo {
 namespace {
 
-bool Any(std::string_view c, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words) if (Contains(c, w)) return true;
-  return false;
+// The keywords of the script rules, in the order of the set below.
+enum Word : size_t {
+  kRegWrite, kWscript, kScriptFullName, kFormatC, kFormatD, kAutoexec, kVersionRun,
+  kDotBat, kDotVbs, kDotCmd, kDotPif, kKillExplorer, kDelExplorer, kAssocExe, kTaskkill, kAutorun,
+};
+
+const KeywordSet& ScriptWords() {
+  static const KeywordSet words({"REGWRITE", "WSCRIPT", "WSCRIPT.SCRIPTFULLNAME", "FORMAT C:", "FORMAT D:\\",
+                                 "AUTOEXEC.BAT", "VERSION\\RUN", ".BAT", ".VBS", ".CMD", ".PIF",
+                                 "KILL EXPLORER.EXE", "DEL EXPLORER.EXE", "ASSOC .EXE=", "TASKKILL", "AUTORUN"},
+                                KeywordSet::ZeroBytes::kRemoved);
+  return words;
 }
 
 }  // namespace
@@ -17,33 +27,40 @@ bool Any(std::string_view c, std::initializer_list<std::string_view> words) {
 bool CheckScript(const ScriptCheckInput& in, std::string* name) {
   const std::string& path = in.path;
   if (!ExtensionInList(path, "VBS BAT INI LNK COM .DB VBE CMD")) return false;
-  const std::string c = UpperWithoutZeros(AsText(ReadHeadAndTail(*in.files, in.handle, in.size)));
+  // One pass finds every keyword in the content as upper-cased text without zero bytes.
+  const Bytes content = ReadHeadAndTail(*in.files, in.handle, in.size);
+  const uint64_t found = ScriptWords().Find(AsText(content));
+  auto has = [found](Word w) { return (found & KeywordSet::Bit(w)) != 0; };
+  auto any = [found](std::initializer_list<Word> words) {
+    for (Word w : words) if (found & KeywordSet::Bit(w)) return true;
+    return false;
+  };
   auto hit = [&](const char* n) {
     *name = n;
     return true;
   };
-  if (Contains(c, "REGWRITE") && Contains(c, "WSCRIPT")) return hit("Malware Script");
-  if (Contains(c, "WSCRIPT.SCRIPTFULLNAME")) return hit("Malware Script");
-  if (Contains(c, "FORMAT C:") || Contains(c, "FORMAT D:\\") || Contains(c, "AUTOEXEC.BAT")) {
-    return hit("Gen-ScriptVirut");
-  }
-  if (Contains(c, "VERSION\\RUN") && Any(c, {".BAT", ".VBS", ".CMD", ".PIF"})) return hit("Malware Script");
+  if (has(kRegWrite) && has(kWscript)) return hit("Malware Script");
+  if (has(kScriptFullName)) return hit("Malware Script");
+  if (any({kFormatC, kFormatD, kAutoexec})) return hit("Gen-ScriptVirut");
+  if (has(kVersionRun) && any({kDotBat, kDotVbs, kDotCmd, kDotPif})) return hit("Malware Script");
   if (!in.is_executable_image && ExtensionInList(path, "BAT CMD") &&
-      Any(c, {"KILL EXPLORER.EXE", "DEL EXPLORER.EXE", "ASSOC .EXE=", "TASKKILL"})) {
+      any({kKillExplorer, kDelExplorer, kAssocExe, kTaskkill})) {
     return hit("Gen-ScriptVirut");
   }
   if (path.size() >= 3) {
     const std::string root = path.substr(0, 3), rest = path.substr(3);
-    if (FileExists(*in.files->fs(), root + "Autorun.Inf") && Contains(c, UpperText(rest))) {
+    if (RootHasAutorun(*in.files->fs(), in.walk, root) &&
+        Contains(UpperWithoutZeros(AsText(content)), UpperText(rest))) {
       return hit("Gen-ScriptVirut");
     }
   }
   const std::string upper_path = UpperText(path);
-  if (Contains(UpperText(NamePart(path)), "THUMB") && EndsWith(upper_path, ".DB") &&
-      (Contains(c, "WSCRIPT") || Contains(c, "AUTORUN"))) {
+  if (Contains(UpperText(NamePart(path)), "THUMB") && EndsWith(upper_path, ".DB") && any({kWscript, kAutorun})) {
     return hit("Gen-ScriptVirut");
   }
-  if (EndsWith(upper_path, ".VBS") && MostlyPunctuationAndDigits(c, in.yield)) return hit("Gen-ScriptVirut[VBS]");
+  if (EndsWith(upper_path, ".VBS") && MostlyPunctuationAndDigits(AsText(content), in.yield, ZeroBytes::kRemoved)) {
+    return hit("Gen-ScriptVirut[VBS]");
+  }
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/file_access.h"
+#include "core/walk_memo.h"
 #include "detection/detection_record.h"
 
 namespace zefo {
@@ -15,6 +16,7 @@ struct ScriptCheckInput {
   int32_t size;
   bool is_executable_image;
   YieldHook yield;
+  WalkMemo* walk = nullptr;  // the walk's answers about drive roots; none: asked per file
 };
 
 // A hit sets *name to "Malware Script", "Gen-ScriptVirut" or "Gen-ScriptVirut[VBS]".

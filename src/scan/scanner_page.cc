@@ -254,6 +254,17 @@ void ScannerPage::CountFiles(const std::string& folder, bool top) {
 }
 
 void ScannerPage::WalkFolder(const std::string& folder, bool top) {
+  if (top) {  // one memo for the whole walk of a target
+    WalkMemo memo(env_.fs);
+    walk_memo_ = &memo;
+    WalkFolderBelow(folder, true);
+    walk_memo_ = nullptr;
+    return;
+  }
+  WalkFolderBelow(folder, false);
+}
+
+void ScannerPage::WalkFolderBelow(const std::string& folder, bool top) {
   std::string base;
   std::vector<FindData> entries;
   if (!ListForWalk(folder, top, &base, &entries)) return;
@@ -292,7 +303,7 @@ void ScannerPage::CheckReachedFile(const std::string& path) {
     --job_.remaining;
   }
   if (!Options().On(Option::kFilterByExtension) || PassesExtensionFilter(path)) {
-    if (env_.check_file) env_.check_file(path);
+    if (env_.check_file) env_.check_file(path, walk_memo_);
   } else {
     std::lock_guard lock(mu_);
     ++job_.ignored;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/walk_memo.h"
 #include "core/message_sink.h"
 #include "core/settings.h"
 #include "detection/detection_record.h"
@@ -30,8 +31,9 @@ namespace zefo {
 
 struct ScannerEnvironment {
   FileSystem* fs = nullptr;
-  // The per-file check; its detection rows go to detections.
-  std::function<void(const std::string& path)> check_file;
+  // The per-file check; its detection rows go to detections. walk: the memo of the walk that
+  // reached the file (none for a file named on its own).
+  std::function<void(const std::string& path, WalkMemo* walk)> check_file;
   ResultList* detections = nullptr;  // the detection list, cleared by every button-started scan
   ProcessScan* processes = nullptr;  // the Process Scan's pass; none: nothing is checked
   ResultList* dlock = nullptr;       // the disk-lock rows rebuilt with the drive list
@@ -109,6 +111,7 @@ class ScannerPage : public ScanProgress {
   bool ListForWalk(const std::string& folder, bool top, std::string* base, std::vector<FindData>* entries);
   void CountFiles(const std::string& folder, bool top);
   void WalkFolder(const std::string& folder, bool top);
+  void WalkFolderBelow(const std::string& folder, bool top);  // WalkFolder's entries, memo set
   void CheckReachedFile(const std::string& path);  // counters, extension filter, check
   void StopScan();
   void SwitchToScanning();
@@ -130,6 +133,7 @@ class ScannerPage : public ScanProgress {
   ScanJobState job_;
   std::string pending_target_;
   std::atomic<bool> running_{false}, walk_enabled_{false}, total_known_{true}, paused_{false};
+  WalkMemo* walk_memo_ = nullptr;  // of the scanning walk under way
 };
 
 }  // namespace zefo

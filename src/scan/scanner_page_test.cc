@@ -36,7 +36,7 @@ class ScannerTest : public ::testing::Test {
     env.fs = &fs_;
     env.detections = &lists_.mal;
     env.dlock = &lists_.dlock;
-    env.check_file = [this](const std::string& path) {
+    env.check_file = [this](const std::string& path, WalkMemo*) {
       checked_.push_back(path);
       if (NamePart(path).rfind("bad", 0) == 0) lists_.mal.AddDetectionRow({"Test.Virus", path, "1"}, kScrollAfterRows);
     };
@@ -350,7 +350,7 @@ TEST(ScannerThreadTest, AScanOnAWorkerThreadStopsFromTheWindowThread) {
   env.fs = &fs;
   env.detections = &detections;
   env.pick_folder = [] { return std::string("C:\\t"); };
-  env.check_file = [&](const std::string&) {
+  env.check_file = [&](const std::string&, WalkMemo*) {
     if (checked++ == 0) {
       first_checked.set_value();
       go.wait();

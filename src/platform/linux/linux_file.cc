@@ -17,22 +17,21 @@ int64_t LinuxFile::Size() { return size_; }
 int64_t LinuxFile::ReadAt(int64_t offset, void* buf, int64_t n) {
   if (offset < 0 || n < 0) return -1;
   char* p = static_cast<char*>(buf);
-  if (offset + n <= kHeadBytes) {
-    if (!head_read_) {
-      head_.resize(static_cast<size_t>(kHeadBytes));
-      const int64_t got = PRead(0, head_.data(), kHeadBytes);
-      if (got < 0) return -1;
-      head_.resize(static_cast<size_t>(got));
-      head_read_ = true;
+  if (offset >= kHeadBytes) return PRead(offset, p, n);
+  if (!head_) {
+    head_.reset(new char[kHeadBytes]);  // not zero-filled: only the bytes read are used
+    const int64_t got = PRead(0, head_.get(), kHeadBytes);
+    if (got < 0) {
+      ForgetHead();
+      return -1;
     }
-    const int64_t have = static_cast<int64_t>(head_.size());
-    if (offset >= have) return 0;
-    const int64_t k = std::min(n, have - offset);
-    std::memcpy(p, head_.data() + offset, static_cast<size_t>(k));
-    if (k == n || have < kHeadBytes) return k;  // a short head is the whole file
-    return k + std::max<int64_t>(0, PRead(offset + k, p + k, n - k));
+    head_size_ = got;
   }
-  return PRead(offset, p, n);
+  if (offset >= head_size_) return 0;
+  const int64_t k = std::min(n, head_size_ - offset);
+  std::memcpy(p, head_.get() + offset, static_cast<size_t>(k));
+  if (k == n || head_size_ < kHeadBytes) return k;  // a short head is the whole file
+  return k + std::max<int64_t>(0, PRead(offset + k, p + k, n - k));
 }
 
 int64_t LinuxFile::PRead(int64_t offset, char* p, int64_t n) {
@@ -58,16 +57,14 @@ int64_t LinuxFile::WriteAt(int64_t offset, const void* buf, int64_t n) {
     done += r;
   }
   if (done > 0 && offset + done > size_) size_ = offset + done;
-  head_read_ = false;  // the next read takes the head afresh
-  head_.clear();
+  ForgetHead();  // the next read takes the head afresh
   return done > 0 || n == 0 ? done : -1;
 }
 
 bool LinuxFile::Truncate(int64_t size) {
   if (ftruncate(fd_, size) != 0) return false;
   size_ = size;
-  head_read_ = false;
-  head_.clear();
+  ForgetHead();
   return true;
 }
 

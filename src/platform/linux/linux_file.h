@@ -2,18 +2,20 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "platform/file_system.h"
 
 namespace zefo {
 
 // The size is taken once at open and kept up to date by this handle's own writes, and the
-// first kHeadBytes of the file are read once on the first read that falls in them, so that
-// the many small window reads of a check cost one system call.
+// first kHeadBytes of the file are read once on the first read that starts in them, so that
+// the many small window reads of a check cost one system call. A read that runs past the
+// head takes the rest from the file.
 class LinuxFile : public File {
  public:
-  static constexpr int64_t kHeadBytes = 64 * 1024;
+  // Covers the headers, the windows and the samples the checks read near the start of a file,
+  // and the whole of most small files.
+  static constexpr int64_t kHeadBytes = 8 * 1024;
   LinuxFile(int fd, int64_t size) : fd_(fd), size_(size) {}
   ~LinuxFile() override;
   LinuxFile(const LinuxFile&) = delete;
@@ -29,8 +31,9 @@ class LinuxFile : public File {
   int64_t PRead(int64_t offset, char* p, int64_t n);
   int fd_;
   int64_t size_;
-  std::vector<char> head_;  // the first bytes of the file, once read
-  bool head_read_ = false;
+  void ForgetHead() { head_.reset(); head_size_ = 0; }
+  std::unique_ptr<char[]> head_;  // the first head_size_ bytes of the file, once read
+  int64_t head_size_ = 0;
 };
 
 // Opens a regular host file without blocking; flags are open(2) flags (O_CREAT, O_EXCL, the

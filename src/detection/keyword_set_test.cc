@@ -1,0 +1,55 @@
+#include "detection/keyword_set.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "detection/bytes_text.h"
+
+namespace zefo {
+namespace {
+
+// What the substring tests give on the folded text.
+uint64_t Expected(std::initializer_list<std::string_view> words, std::string_view raw, KeywordSet::ZeroBytes zeros) {
+  const std::string text = zeros == KeywordSet::ZeroBytes::kRemoved ? UpperWithoutZeros(raw) : UpperText(raw);
+  uint64_t found = 0;
+  size_t i = 0;
+  for (std::string_view w : words) {
+    if (Contains(text, w)) found |= KeywordSet::Bit(i);
+    ++i;
+  }
+  return found;
+}
+
+TEST(KeywordSetTest, FindsWhatSubstringTestsFind) {
+  // Keywords inside, overlapping and ending other keywords; texts that fail a match late.
+  const std::initializer_list<std::string_view> words = {"WSCRIPT", "WSCRIPT.SCRIPTFULLNAME", "SCRIPT", "AB", "XAB",
+                                                         "ABAB", "FORMAT C:", "VERSION\\RUN", ".BAT", "A"};
+  for (auto zeros : {KeywordSet::ZeroBytes::kKept, KeywordSet::ZeroBytes::kRemoved}) {
+    const KeywordSet set(words, zeros);
+    struct Case {
+      std::string raw;
+    } cases[] = {{""}, {"wscript.scriptfullname"}, {"WSCRIPT.SCRIPTFULLNAMX"}, {"xabab"}, {"abxab"},
+                 {"format c:"}, {"FORMAT  C:"}, {"version\\run x.bat"}, {std::string("W\0SCRIPT", 8)},
+                 {std::string("F\0O\0R\0M\0A\0T\0 \0C\0:\0", 18)}, {"\xE1\xC1z"}};
+    for (const Case& c : cases) EXPECT_EQ(set.Find(c.raw), Expected(words, c.raw, zeros)) << c.raw;
+    // Random texts over the keywords' letters, zeros and a few others.
+    std::mt19937 rng(20261216);
+    const std::string alphabet = std::string("wscriptWSCRIPT.fulnameABXab\\ \0:", 33) + "\xFF";
+    for (int n = 0; n < 3000; ++n) {
+      std::string raw(rng() % 64, ' ');
+      for (char& ch : raw) ch = alphabet[rng() % alphabet.size()];
+      ASSERT_EQ(set.Find(raw), Expected(words, raw, zeros)) << raw;
+    }
+  }
+}
+
+TEST(KeywordSetTest, RefusesKeywordsItCannotAnswer) {
+  EXPECT_THROW(KeywordSet({"lower"}, KeywordSet::ZeroBytes::kKept), std::invalid_argument);
+  EXPECT_THROW(KeywordSet({""}, KeywordSet::ZeroBytes::kKept), std::invalid_argument);
+  EXPECT_THROW(KeywordSet({std::string_view("A\0B", 3)}, KeywordSet::ZeroBytes::kKept), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace zefo
