@@ -56,23 +56,19 @@ Bytes ReadHeadAndTail(FileAccess& fa, int32_t handle, int32_t size) {
 }
 
 bool MostlyPunctuationAndDigits(std::string_view text, const std::function<void()>& yield, ZeroBytes zeros) {
-  constexpr size_t kYieldEvery = 4096;
-  size_t in = 0, counted = 0;
-  // Counted in blocks between yields, so that the inner loop has no call in it.
-  for (size_t at = 0; at < text.size();) {
-    size_t block_in = 0, block_counted = 0, i = at;
-    for (; i < text.size() && block_counted < kYieldEvery; ++i) {
+  constexpr size_t kYieldEvery = 4096;  // bytes
+  size_t in = 0, zero = 0;
+  for (size_t at = 0; at < text.size(); at += kYieldEvery) {
+    const size_t end = std::min(text.size(), at + kYieldEvery);
+    for (size_t i = at; i < end; ++i) {  // no call inside: the compiler vectorizes it
       const unsigned char c = static_cast<unsigned char>(text[i]);
-      const bool counts = c != 0 || zeros == ZeroBytes::kKept;
-      block_in += counts && c >= 32 && c <= 57;
-      block_counted += counts;
+      in += c >= 32 && c <= 57;
+      zero += c == 0;
     }
-    in += block_in;
-    counted += block_counted;
-    at = i;
-    if (block_counted == kYieldEvery && yield) yield();
+    if (end - at == kYieldEvery && yield) yield();
   }
   if (yield) yield();
+  const size_t counted = zeros == ZeroBytes::kRemoved ? text.size() - zero : text.size();
   return in > counted - in;
 }
 

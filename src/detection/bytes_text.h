@@ -33,7 +33,7 @@ Bytes ReadHeadAndTail(FileAccess& fa, int32_t handle, int32_t size);
 
 // Rules 13 of the script check and 18 of the member check: true when the characters with
 // codes 32 to 57 outnumber all others (zero bytes not counted when they are removed from the
-// text first). Calls yield every few thousand characters.
+// text first). Calls yield every few thousand bytes.
 enum class ZeroBytes { kKept, kRemoved };
 bool MostlyPunctuationAndDigits(std::string_view text, const std::function<void()>& yield,
                                 ZeroBytes zeros = ZeroBytes::kKept);

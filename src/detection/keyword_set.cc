@@ -1,5 +1,6 @@
 #include "detection/keyword_set.h"
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 
@@ -41,6 +42,7 @@ KeywordSet::KeywordSet(std::initializer_list<std::string_view> keywords, ZeroByt
       s = edges[s][c];
     }
     found_[s] |= Bit(index++);
+    longest_ = std::max(longest_, k.size());
   }
   std::vector<uint16_t> fail(edges.size(), 0);
   std::deque<uint16_t> queue;
@@ -61,22 +63,45 @@ KeywordSet::KeywordSet(std::initializer_list<std::string_view> keywords, ZeroByt
       queue.push_back(t);
     }
   }
+  if (edges.size() * classes_ >= kOutput) throw std::invalid_argument("keywords too long");
   next_.resize(edges.size() * classes_);
   for (size_t s = 0; s < edges.size(); ++s) {
-    for (size_t c = 0; c < classes_; ++c) next_[s * classes_ + c] = edges[s][c];
+    for (size_t c = 0; c < classes_; ++c) {
+      const uint16_t t = edges[s][c];
+      next_[s * classes_ + c] = static_cast<uint16_t>(t * classes_ | (found_[t] ? kOutput : 0));
+    }
   }
 }
 
-uint64_t KeywordSet::Find(std::string_view raw) const {
+uint64_t KeywordSet::Run(std::string_view raw, size_t from, size_t to) const {
   uint64_t found = 0;
   uint16_t s = 0;
-  for (unsigned char b : raw) {
-    const uint8_t c = class_of_[b];
-    if (c == kSkip) continue;
-    s = Next(s, c);
-    found |= found_[s];
-  }
+  for (size_t i = from; i < to; ++i) Step(raw[i], &s, &found);
   return found;
+}
+
+uint64_t KeywordSet::Find(std::string_view raw) const {
+  // Two runs over the two halves, interleaved by the processor. The second starts early
+  // enough that a keyword ending in it is seen whole: longest_ - 1 counted bytes before the
+  // middle.
+  constexpr size_t kSplitAbove = 256;
+  if (raw.size() < kSplitAbove) return Run(raw, 0, raw.size());
+  const size_t middle = raw.size() / 2;
+  size_t j = middle;
+  for (size_t counted = 0; j > 0 && counted + 1 < longest_;) {
+    --j;
+    counted += class_of_[static_cast<unsigned char>(raw[j])] != kSkip;
+  }
+  uint64_t a = 0, b = 0;
+  uint16_t sa = 0, sb = 0;
+  size_t i = 0;
+  for (; i < middle && j < raw.size(); ++i, ++j) {
+    Step(raw[i], &sa, &a);
+    Step(raw[j], &sb, &b);
+  }
+  for (; i < middle; ++i) Step(raw[i], &sa, &a);
+  for (; j < raw.size(); ++j) Step(raw[j], &sb, &b);
+  return a | b;
 }
 
 }  // namespace zefo

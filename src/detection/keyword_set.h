@@ -23,13 +23,26 @@ class KeywordSet {
   static constexpr uint64_t Bit(size_t keyword) { return uint64_t{1} << keyword; }
 
  private:
-  uint16_t Next(uint16_t state, uint8_t byte_class) const { return next_[state * classes_ + byte_class]; }
+  // One byte through the automaton from state *s.
+  void Step(char byte, uint16_t* s, uint64_t* found) const {
+    const uint8_t c = class_of_[static_cast<unsigned char>(byte)];
+    if (c == kSkip) return;
+    const uint16_t v = next_[*s + c];
+    *s = v & (kOutput - 1);
+    if (v & kOutput) *found |= found_[*s / classes_];
+  }
+  // One automaton run over raw[from, to) from the start state.
+  uint64_t Run(std::string_view raw, size_t from, size_t to) const;
 
-  static constexpr uint8_t kSkip = 0xFF;  // the class of a removed zero byte
-  uint8_t class_of_[256];                 // a byte's class, letters folded
-  size_t classes_ = 1;                    // class 0: bytes no keyword holds
-  std::vector<uint16_t> next_;            // the automaton: state x class -> state
-  std::vector<uint64_t> found_;           // keywords that end in a state
+  static constexpr uint8_t kSkip = 0xFF;       // the class of a removed zero byte
+  static constexpr uint16_t kOutput = 0x8000;  // in next_: the target state ends a keyword
+  uint8_t class_of_[256];                      // a byte's class, letters folded
+  size_t classes_ = 1;                         // class 0: bytes no keyword holds
+  size_t longest_ = 0;                         // characters of the longest keyword
+  // The automaton: next_[state * classes_ + class] is the next state times classes_, with
+  // kOutput set when that state ends a keyword; found_[state] names those keywords.
+  std::vector<uint16_t> next_;
+  std::vector<uint64_t> found_;
 };
 
 }  // namespace zefo

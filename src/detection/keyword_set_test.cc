@@ -37,9 +37,18 @@ TEST(KeywordSetTest, FindsWhatSubstringTestsFind) {
     // Random texts over the keywords' letters, zeros and a few others.
     std::mt19937 rng(20261216);
     const std::string alphabet = std::string("wscriptWSCRIPT.fulnameABXab\\ \0:", 33) + "\xFF";
+    // Long texts are searched in two halves: a keyword, zeros inside it or not, goes across
+    // the middle.
     for (int n = 0; n < 3000; ++n) {
-      std::string raw(rng() % 64, ' ');
+      std::string raw(n % 2 ? rng() % 64 : 256 + rng() % 512, ' ');
       for (char& ch : raw) ch = alphabet[rng() % alphabet.size()];
+      if (raw.size() >= 256) {
+        std::string word(*(words.begin() + rng() % words.size()));
+        if (rng() % 2) {
+          for (size_t k = word.size() - 1; k > 0; --k) word.insert(k, std::string(rng() % 3, '\0'));
+        }
+        raw.replace(raw.size() / 2 - rng() % word.size(), word.size(), word);
+      }
       ASSERT_EQ(set.Find(raw), Expected(words, raw, zeros)) << raw;
     }
   }

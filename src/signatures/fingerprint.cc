@@ -53,7 +53,9 @@ std::string PowerSumFingerprint(FileAccess& fa, int32_t handle) {
 std::string PowerSumFingerprintOf(const uint8_t* data, size_t size) {
   const std::array<int32_t, 256>& power = PowerTable();
   int32_t sums[2] = {0, 0};
-  for (size_t i = 0; i < size && i < 400; ++i) sums[i / 200] += power[data[i]];
+  for (size_t half = 0; half < 2; ++half) {
+    for (size_t i = half * 200; i < size && i < half * 200 + 200; ++i) sums[half] += power[data[i]];
+  }
   std::string text;
   AppendHex(static_cast<uint32_t>(sums[0]), &text);
   AppendHex(static_cast<uint32_t>(sums[1]), &text);

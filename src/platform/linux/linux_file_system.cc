@@ -32,6 +32,20 @@ std::string Child(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// The host path of a drive's root and the components below it, built in one string.
+std::string HostPathBelow(const std::string& root, const std::vector<std::string>& components) {
+  size_t length = root.size();
+  for (const std::string& c : components) length += 1 + c.size();
+  std::string path;
+  path.reserve(length);
+  path = root;
+  for (const std::string& c : components) {
+    if (path != "/") path += '/';
+    path += c;
+  }
+  return path;
+}
+
 std::vector<std::string> ReadNames(const std::string& host_folder) {
   std::vector<std::string> names;
   DIR* d = opendir(host_folder.c_str());
@@ -117,8 +131,7 @@ bool LinuxFileSystem::Resolve(const std::string& machine_path, std::string* host
   *map = keep->get();
   const std::string& root = (*map)->Root(parsed.drive);
   if (root.empty()) return false;
-  std::string path = root;
-  for (const std::string& c : parsed.components) path = Child(path, c);
+  std::string path = HostPathBelow(root, parsed.components);
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 || parsed.components.empty()) {
     *host = path;
@@ -165,9 +178,9 @@ Status LinuxFileSystem::OpenFile(const std::string& path, Access access, Disposi
     ParsedMachinePath parsed;
     if (ParseMachinePath(path, &parsed)) {
       auto map = Drives();
-      std::string host = map->Root(parsed.drive);
-      if (!host.empty()) {
-        for (const std::string& c : parsed.components) host = Child(host, c);
+      const std::string& root = map->Root(parsed.drive);
+      if (!root.empty()) {
+        const std::string host = HostPathBelow(root, parsed.components);
         Status s = OpenHostFile(host, path, O_RDONLY, result);
         if (s.code() != Status::Code::kNotFound) return s;
       }
@@ -208,11 +221,18 @@ bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>*
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    std::string child = Child(host, name);
     FindData fd{name, 0, 0};
     struct stat st;
-    if (detail == Listing::kKinds && (e->d_type == DT_REG || e->d_type == DT_DIR || e->d_type == DT_FIFO ||
-                                      e->d_type == DT_SOCK || e->d_type == DT_CHR || e->d_type == DT_BLK)) {
+    const bool typed = e->d_type == DT_REG || e->d_type == DT_DIR || e->d_type == DT_FIFO || e->d_type == DT_SOCK ||
+                       e->d_type == DT_CHR || e->d_type == DT_BLK;
+    if (detail == Listing::kKinds && e->d_type == DT_REG) {  // the common case: nothing more to ask
+      fd.attributes = attr::kNormal;
+      fd.size = -1;
+      entries->push_back(std::move(fd));
+      continue;
+    }
+    const std::string child = Child(host, name);
+    if (detail == Listing::kKinds && typed) {
       // The entry's type is in the listing itself: no per-entry system call.
       fd.attributes = e->d_type == DT_DIR ? attr::kDirectory : attr::kNormal;
       fd.size = -1;
@@ -234,7 +254,9 @@ bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>*
   closedir(d);
   // In name order without regard to letter case, as NTFS lists a folder.
   std::sort(entries->begin(), entries->end(), [](const FindData& a, const FindData& b) {
-    return AsciiUpper(a.name) < AsciiUpper(b.name);
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+      return static_cast<unsigned char>(AsciiUpper(x)) < static_cast<unsigned char>(AsciiUpper(y));
+    });
   });
   return true;
 }
