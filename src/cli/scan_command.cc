@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "cli/check_pool.h"
+#include "scan/check_pool.h"
 #include "cli/cli_context.h"
 #include "cli/json.h"
 #include "cli/scan_progress.h"

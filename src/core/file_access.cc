@@ -10,7 +10,9 @@ int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(sta
 
 FileAccess::FileAccess(FileSystem* fs, size_t lock_capacity) : fs_(fs), lock_capacity_(lock_capacity) {}
 
-FileAccess::~FileAccess() = default;
+FileAccess::~FileAccess() {
+  for (std::atomic<Chunk*>& c : chunks_) delete c.load();
+}
 
 int32_t FileAccess::VbOpenFile(const std::string& name, int create_option, int share_access) {
   Access access;
@@ -25,21 +27,31 @@ int32_t FileAccess::VbOpenFile(const std::string& name, int create_option, int s
   std::unique_ptr<File> file;
   if (!fs_->OpenFile(name, access, disposition, &file).ok()) return 0;
   std::lock_guard<std::mutex> lock(mu_);
+  int32_t h;
   if (!free_.empty()) {
-    int32_t h = free_.back();
+    h = free_.back();
     free_.pop_back();
-    slots_[h - 1] = std::move(file);
-    return h;
+  } else {
+    const size_t index = static_cast<size_t>(handles_made_);
+    if (index >= kChunkSlots * kMaxChunks) return 0;
+    if (index % kChunkSlots == 0) chunks_[index / kChunkSlots].store(new Chunk, std::memory_order_release);
+    h = ++handles_made_;
   }
-  if (slots_.size() >= static_cast<size_t>(INT32_MAX)) return 0;
-  slots_.push_back(std::move(file));
-  return static_cast<int32_t>(slots_.size());
+  Slot(h)->store(std::shared_ptr<File>(std::move(file)), std::memory_order_release);
+  return h;
+}
+
+std::atomic<std::shared_ptr<File>>* FileAccess::Slot(int32_t handle) const {
+  if (handle <= 0) return nullptr;
+  const size_t index = static_cast<size_t>(handle) - 1;
+  if (index >= kChunkSlots * kMaxChunks) return nullptr;
+  Chunk* c = chunks_[index / kChunkSlots].load(std::memory_order_acquire);
+  return c ? &c->files[index % kChunkSlots].file : nullptr;
 }
 
 std::shared_ptr<File> FileAccess::Get(int32_t handle) const {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (handle <= 0 || static_cast<size_t>(handle) > slots_.size()) return nullptr;
-  return slots_[handle - 1];
+  std::atomic<std::shared_ptr<File>>* slot = Slot(handle);
+  return slot ? slot->load(std::memory_order_acquire) : nullptr;
 }
 
 int32_t FileAccess::VbFileLen(int32_t handle) {
@@ -78,14 +90,12 @@ int32_t FileAccess::VbWriteFileB(int32_t handle, int32_t start, int32_t length, 
 }
 
 bool FileAccess::VbCloseFile(int32_t handle) {
-  std::shared_ptr<File> f;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (handle <= 0 || static_cast<size_t>(handle) > slots_.size() || !slots_[handle - 1]) return false;
-    f = std::move(slots_[handle - 1]);
-    free_.push_back(handle);
-  }
-  return true;  // the host file closes when the last user lets go of it
+  std::shared_ptr<File> f;  // the host file closes when the last user lets go of it
+  std::lock_guard<std::mutex> lock(mu_);
+  std::atomic<std::shared_ptr<File>>* slot = handle <= handles_made_ ? Slot(handle) : nullptr;
+  if (!slot || !(f = slot->exchange(nullptr, std::memory_order_acq_rel))) return false;
+  free_.push_back(handle);
+  return true;
 }
 
 bool FileAccess::SyncFile(int32_t handle) {
@@ -102,7 +112,7 @@ bool FileAccess::LockFile(const std::string& path) {
   if (h == 0) return false;
   std::lock_guard<std::mutex> lock(mu_);
   if (locks_.size() >= lock_capacity_) {  // filled by another thread meanwhile
-    slots_[h - 1].reset();
+    Slot(h)->store(nullptr);
     free_.push_back(h);
     return false;
   }
@@ -112,7 +122,7 @@ bool FileAccess::LockFile(const std::string& path) {
 
 size_t FileAccess::OpenHandleCount() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return slots_.size() - free_.size();
+  return static_cast<size_t>(handles_made_) - free_.size();
 }
 
 }  // namespace zefo

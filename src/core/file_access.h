@@ -1,8 +1,11 @@
 // The handle-based file class of the program: 1-based byte positions, numeric results
 // instead of errors, the first 2 GiB of a file addressed. Thread-safe; one instance serves
-// the whole program.
+// the whole program. Reads and sizes take no lock: threads that check files side by side
+// meet only when they open and close.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,12 +55,24 @@ class FileAccess {
   size_t OpenHandleCount() const;
 
  private:
+  // Handle h lives in slot h - 1 of a table whose chunks never move, so that a slot is found
+  // without the lock; a slot holds its file atomically.
+  static constexpr size_t kChunkSlots = 1024, kMaxChunks = 4096;  // up to 4 Mi handles open
+  // A slot to a cache line: threads using neighbouring handles do not share one.
+  struct alignas(64) SlotLine {
+    std::atomic<std::shared_ptr<File>> file;
+  };
+  struct Chunk {
+    SlotLine files[kChunkSlots];
+  };
+  std::atomic<std::shared_ptr<File>>* Slot(int32_t handle) const;
   std::shared_ptr<File> Get(int32_t handle) const;
 
   FileSystem* const fs_;
   const size_t lock_capacity_;
-  mutable std::mutex mu_;
-  std::vector<std::shared_ptr<File>> slots_;  // handle h is slots_[h - 1]
+  mutable std::mutex mu_;  // the free list, the lock table and new chunks
+  std::array<std::atomic<Chunk*>, kMaxChunks> chunks_{};
+  int32_t handles_made_ = 0;  // handles 1 .. handles_made_ have a slot
   std::vector<int32_t> free_;
   std::vector<int32_t> locks_;
 };

@@ -92,13 +92,19 @@ Status LinuxFileSystem::Open(const std::string& prefix, std::unique_ptr<LinuxFil
 }
 
 std::shared_ptr<const DriveMap> LinuxFileSystem::Drives() {
-  std::lock_guard<std::mutex> lock(mu_);
-  auto now = std::chrono::steady_clock::now();
-  if (!drives_ || now - drives_time_ > std::chrono::seconds(1)) {
-    drives_ = std::make_shared<DriveMap>(ReadDriveRoots(prefix_), MountTable::ReadHost());
-    drives_time_ = now;
+  constexpr int64_t kFreshNs = 1000000000;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (now - drives_read_ns_.load(std::memory_order_acquire) <= kFreshNs) {
+    if (std::shared_ptr<const DriveMap> map = drives_.load(std::memory_order_acquire)) return map;
   }
-  return drives_;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (now - drives_read_ns_.load(std::memory_order_relaxed) > kFreshNs || !drives_.load()) {
+    drives_.store(std::make_shared<const DriveMap>(ReadDriveRoots(prefix_), MountTable::ReadHost()),
+                  std::memory_order_release);
+    drives_read_ns_.store(now, std::memory_order_release);
+  }
+  return drives_.load(std::memory_order_acquire);
 }
 
 bool LinuxFileSystem::FolderShortNames(const std::string& host_folder, std::vector<std::string>* names,

@@ -1,6 +1,7 @@
 // FileSystem over the Linux host, with the drives of a Wine-style prefix.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -56,8 +57,9 @@ class LinuxFileSystem : public FileSystem {
 
   const std::string prefix_;
   std::mutex mu_;
-  std::shared_ptr<const DriveMap> drives_;
-  std::chrono::steady_clock::time_point drives_time_;
+  // Read without mu_ while fresh (every open asks); replaced under mu_.
+  std::atomic<std::shared_ptr<const DriveMap>> drives_;
+  std::atomic<int64_t> drives_read_ns_{0};  // steady clock time of the last read
   struct ShortNameCacheEntry {
     int64_t change_ns;
     std::vector<std::string> names, shorts;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/linux/linux_file.h"
 #include "platform/testing/temp_machine.h"
 
 namespace zefo {
@@ -65,6 +66,36 @@ TEST(LinuxFileSystemTest, OpensOnlyRegularFilesAndNeverBlocks) {
   Status missing = m.fs().OpenFile("C:\\dir\\nothing", Access::kRead, Disposition::kOpenExisting, &f);
   EXPECT_EQ(missing.code(), Status::Code::kNotFound);
   EXPECT_NE(missing.message().find("C:\\dir\\nothing"), std::string::npos);
+}
+
+TEST(LinuxFileSystemTest, ReadsAroundTheCachedHeadGiveTheFilesBytes) {
+  TempMachine m;
+  const int64_t head = LinuxFile::kHeadBytes;
+  for (int64_t size : {int64_t{0}, int64_t{100}, head - 1, head, head + 1, 3 * head + 7}) {
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (int64_t i = 0; i < size; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(i * 7 + i / 251);
+    const std::string path = m.Put("h" + std::to_string(size), bytes);
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(m.fs().OpenFile(path, Access::kReadWrite, Disposition::kOpenExisting, &f).ok());
+    // Reads inside the head, across its end, past it, past the file's end.
+    const std::pair<int64_t, int64_t> reads[] = {{0, 64}, {head - 10, 20}, {5, size + 10}, {head, 50},
+                                                 {size - 1, 1}, {size, 5}, {head + 3, 2 * head}};
+    for (const auto& [offset, n] : reads) {
+      if (offset < 0) continue;
+      std::string got(static_cast<size_t>(n), 'x');
+      const int64_t r = f->ReadAt(offset, got.data(), n);
+      const std::string want = offset < size ? bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(n)) : "";
+      ASSERT_EQ(r, static_cast<int64_t>(want.size())) << size << " at " << offset;
+      EXPECT_EQ(got.substr(0, want.size()), want) << size << " at " << offset;
+    }
+    // A write through the handle is seen by the next read, head included.
+    if (size > 2) {
+      ASSERT_EQ(f->WriteAt(1, "AB", 2), 2);
+      char two[2];
+      ASSERT_EQ(f->ReadAt(1, two, 2), 2);
+      EXPECT_EQ(std::string(two, 2), "AB");
+    }
+  }
 }
 
 TEST(LinuxFileSystemTest, RetriesMissesCaseInsensitively) {

@@ -1,10 +1,11 @@
-#include "cli/check_pool.h"
+#include "scan/check_pool.h"
 
 namespace zefo {
 namespace {
 
 constexpr size_t kChunkFiles = 64;
-constexpr size_t kChunksPerThread = 8;  // how far the walk may run ahead of the checks
+constexpr size_t kLookahead = 4;        // waiting chunks the caller leaves to the workers
+constexpr size_t kChunksPerThread = 8;  // how far checked chunks may run ahead of the first
 
 // Collects the rows of one file.
 class RowList : public ResultSink {
@@ -23,8 +24,7 @@ struct CheckPool::Chunk {
 
 CheckPool::CheckPool(int threads, CheckFn check, RowsFn on_rows)
     : check_(std::move(check)), on_rows_(std::move(on_rows)), inline_(threads <= 1) {
-  if (inline_) return;
-  for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+  for (int t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
 }
 
 CheckPool::~CheckPool() {
@@ -53,19 +53,43 @@ void CheckPool::Seal() {
   std::unique_lock<std::mutex> lock(mu_);
   chunks_.push_back(std::move(open_));
   work_ready_.notify_one();
+  while (chunks_.size() - claimed_ >= kLookahead) CheckOne(lock);
   PassOnDone(lock);
-  chunk_done_.wait(lock, [this] { return chunks_.size() < workers_.size() * kChunksPerThread || chunks_.front()->done; });
-  PassOnDone(lock);
+  const size_t limit = (workers_.size() + 1) * kChunksPerThread;
+  while (chunks_.size() >= limit) {  // a slow first chunk: the rest wait with their rows
+    caller_waits_ = true;
+    chunk_done_.wait(lock, [this] { return chunks_.front()->done; });
+    caller_waits_ = false;
+    PassOnDone(lock);
+  }
 }
 
 void CheckPool::Finish() {
   if (inline_) return;
   if (open_ && !open_->files.empty()) Seal();
   std::unique_lock<std::mutex> lock(mu_);
+  while (claimed_ < chunks_.size()) CheckOne(lock);
   while (!chunks_.empty()) {
+    caller_waits_ = true;
     chunk_done_.wait(lock, [this] { return chunks_.front()->done; });
+    caller_waits_ = false;
     PassOnDone(lock);
   }
+}
+
+void CheckPool::CheckOne(std::unique_lock<std::mutex>& lock) {
+  Chunk* c = chunks_[claimed_++].get();
+  lock.unlock();
+  Run(c);
+  lock.lock();
+  c->done = true;
+  PassOnDone(lock);
+}
+
+void CheckPool::Run(Chunk* c) {
+  RowList rows;
+  for (const auto& [path, memo] : c->files) check_(path, memo, &rows);
+  c->rows = std::move(rows.rows);
 }
 
 void CheckPool::PassOnDone(std::unique_lock<std::mutex>& lock) {
@@ -87,12 +111,10 @@ void CheckPool::Work() {
     if (claimed_ == chunks_.size()) return;  // stopping, nothing left
     Chunk* c = chunks_[claimed_++].get();
     lock.unlock();
-    RowList rows;
-    for (const auto& [path, memo] : c->files) check_(path, memo, &rows);
+    Run(c);
     lock.lock();
-    c->rows = std::move(rows.rows);
     c->done = true;
-    chunk_done_.notify_all();
+    if (caller_waits_) chunk_done_.notify_one();
   }
 }
 

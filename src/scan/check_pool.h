@@ -1,6 +1,8 @@
-// Runs a per-file check on a fixed set of worker threads while the caller walks. Files are
-// handed in walk order in chunks; each file's rows come back, in the same order, through
-// on_rows on the caller's thread. With one thread the check runs in the caller, file by file.
+// Runs a per-file check on `threads` threads while the caller walks: the caller is one of
+// them, checking chunks itself whenever enough are waiting, so that no thread sits idle and
+// none waits on another but at the end. Files are handed in walk order in chunks; each
+// file's rows come back, in the same order, through on_rows on the caller's thread. With one
+// thread the check runs in the caller, file by file.
 #pragma once
 
 #include <condition_variable>
@@ -38,6 +40,8 @@ class CheckPool {
   struct Chunk;
   void Seal();                                     // the open chunk goes to the workers
   void Work();                                     // a worker's loop
+  void CheckOne(std::unique_lock<std::mutex>&);    // the caller checks the next waiting chunk
+  void Run(Chunk* c);                              // checks a chunk's files, outside the lock
   void PassOnDone(std::unique_lock<std::mutex>&);  // the leading finished chunks, in order
 
   const CheckFn check_;
@@ -49,6 +53,7 @@ class CheckPool {
   std::deque<std::unique_ptr<Chunk>> chunks_;  // handed in, in walk order
   size_t claimed_ = 0;                         // chunks_[0, claimed_) are taken by workers
   bool stopping_ = false;
+  bool caller_waits_ = false;  // the caller sleeps until the first chunk is done
   std::vector<std::thread> workers_;
 };
 
