@@ -29,14 +29,19 @@ bool WriteBytesAt(FileAccess& fa, const std::string& path, int32_t start, const 
 std::string ReadFileText(FileAccess& fa, const std::string& path) {
   int32_t h = OpenFileForRead(fa, path);
   if (h == 0) return std::string();
+  std::string text = ReadHandleText(fa, h);
+  fa.VbCloseFile(h);
+  return text;
+}
+
+std::string ReadHandleText(FileAccess& fa, int32_t handle) {
   std::string text;
-  int32_t size = fa.VbFileLen(h);
+  const int32_t size = fa.VbFileLen(handle);
   if (size > 0 && size <= kMaxTextFileBytes) {
     Bytes buf;
-    fa.VbReadFileB(h, 1, size, &buf);
+    fa.VbReadFileB(handle, 1, size, &buf);
     text.assign(buf.begin(), buf.end());
   }
-  fa.VbCloseFile(h);
   return text;
 }
 

@@ -23,6 +23,8 @@ bool WriteBytesAt(FileAccess& fa, const std::string& path, int32_t start, const 
 // The whole file, one character per byte; empty when it cannot be read or is larger than
 // kMaxTextFileBytes. No handle stays open.
 std::string ReadFileText(FileAccess& fa, const std::string& path);
+// The same through a handle already open for reading.
+std::string ReadHandleText(FileAccess& fa, int32_t handle);
 // Opens with option 1 and share 4, takes the size, closes; 0 on failure.
 int32_t FileLengthOfPath(FileAccess& fa, const std::string& path);
 

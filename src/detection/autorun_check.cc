@@ -28,11 +28,12 @@ std::string DelimitedText(std::string_view b) {
   return out;
 }
 
-bool CheckAutorun(FileAccess& fa, const std::string& short_path, int32_t size, bool is_executable_image) {
+bool CheckAutorun(FileAccess& fa, const std::string& short_path, int32_t handle, int32_t size,
+                  bool is_executable_image) {
   if (!Contains(LowerText(PathPart(short_path, 1)), "autorun")) return false;
   if (fa.fs()->GetAttributes(short_path) == attr::kSystem) return true;
   if (size > 61440 || size < 10 || is_executable_image) return false;
-  std::string t = DelimitedText(ReadFileText(fa, short_path));
+  std::string t = DelimitedText(ReadHandleText(fa, handle));
   t = LowerText(t.size() > 2 ? t.substr(2) : std::string());
   if (Contains(t, "[autorun]")) {
     for (const char* key : {"shell", ".pif", ".bat", ".cmd", "open\\command", "explore\\command"}) {

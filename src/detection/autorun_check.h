@@ -12,6 +12,8 @@ namespace zefo {
 // from quoted items, leading blanks skipped, joined with nothing between them.
 std::string DelimitedText(std::string_view bytes);
 
-bool CheckAutorun(FileAccess& fa, const std::string& short_path, int32_t size, bool is_executable_image);
+// short_path names the file whose bytes handle reads.
+bool CheckAutorun(FileAccess& fa, const std::string& short_path, int32_t handle, int32_t size,
+                  bool is_executable_image);
 
 }  // namespace zefo

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/file_helpers.h"
 #include "detection/autorun_check.h"
 #include "detection/bytes_text.h"
@@ -258,6 +260,33 @@ TEST_F(PipelineTest, SectionClaimingMoreThanTheFileEndsQuietly) {
   int32_t h = OpenFileForRead(fa_, "C:\\claim.exe");
   EXPECT_EQ(CheckPeFile(fa_, h, 0x80, 40), "");
   CloseFile(fa_, h);
+}
+
+TEST_F(PipelineTest, EveryCheckOfAFileReadsItThroughItsOneOpen) {
+  // One file per check that reads the whole file: a page, a shortcut, a .vmx program, an
+  // autorun file, a script; each is detected, each is opened once.
+  std::string vmx = "MZ" + std::string(150001, 'a');
+  const std::pair<const char*, std::string> files[] = {
+      {"C:\\p.html", "<p>open(\"readme.eml\")</p>"},
+      {"C:\\s.lnk", std::string("L\0\0\0\x01\x14\x02\0", 8) + std::string(68, '\0') + "\xEA\x3A\x69"},
+      {"C:\\jwgkvsq.vmx", vmx},
+      {"C:\\autorun.inf", "; [autorun]\r\nopen=x.bat\r\n"},  // the first two characters are not read
+      {"C:\\a.vbs", "WScript.ScriptFullName"},
+  };
+  std::map<std::string, int> opens;
+  fs_.fail_hook = [&](const std::string& op, const std::string& path) {
+    if (op == "open") ++opens[path];
+    return false;
+  };
+  for (const auto& [path, bytes] : files) {
+    fs_.PutFile(path, bytes);
+    Pipeline(Settings()).CheckFile(path);
+  }
+  EXPECT_EQ(rows_.rows, (std::vector<std::string>{
+                            "Infected HTML @ C:\\p.html [25]", "Malware Shorcut @ C:\\s.lnk [79]",
+                            "Conficker.Variants[Wrm] @ C:\\jwgkvsq.vmx [150003]",
+                            "Malware Autorun @ C:\\autorun.inf [25]", "Malware Script @ C:\\a.vbs [22]"}));
+  for (const auto& [path, bytes] : files) EXPECT_EQ(opens[path], 1) << path;
 }
 
 TEST(BytesTextTest, HeadAndTailWindows) {

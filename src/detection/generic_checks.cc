@@ -35,10 +35,10 @@ std::string CheckMalwareGen(FileAccess& fa, const std::string& path, int32_t han
   return std::string();
 }
 
-std::string CheckFileName(FileAccess& fa, const std::string& path, const std::string& size_text) {
+std::string CheckFileName(FileAccess& fa, const std::string& path, int32_t handle, const std::string& size_text) {
   const std::string p = UpperText(path);
   if (!EndsWith(p, "VMX")) return std::string();
-  if (!StartsWith(ReadFileText(fa, path), "MZ")) return std::string();
+  if (!StartsWith(ReadHandleText(fa, handle), "MZ")) return std::string();
   const long long size = size_text.empty() ? 0 : std::stoll(size_text);
   if (size <= 150000) return std::string();
   if (Contains(p, "JWGKVSQ")) return "Conficker.Variants[Wrm]";

@@ -9,6 +9,7 @@
 namespace zefo {
 
 std::string CheckMalwareGen(FileAccess& fa, const std::string& path, int32_t handle, int32_t size);
-std::string CheckFileName(FileAccess& fa, const std::string& path, const std::string& size_text);
+// The file's bytes are read through handle.
+std::string CheckFileName(FileAccess& fa, const std::string& path, int32_t handle, const std::string& size_text);
 
 }  // namespace zefo

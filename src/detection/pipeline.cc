@@ -76,16 +76,16 @@ std::string VerdictPipeline::Chain(const std::string& path, Entry entry, const S
     if (entry == Entry::kFile && Contains(LowerText(NamePart(path)), "autorun")) {
       std::string short_path = ShortPathOf(*fa.fs(), path);
       if (short_path.empty()) short_path = path;
-      if (CheckAutorun(fa, short_path, size, pe.is_executable_image)) return "Malware Autorun";
+      if (CheckAutorun(fa, short_path, h, size, pe.is_executable_image)) return "Malware Autorun";
     }
     if (entry != Entry::kRealTime) {
       std::string name = CheckMalwareGen(fa, path, h, size);
       if (!name.empty()) return name;
     }
     if (entry == Entry::kFile) {
-      std::string name = CheckFileName(fa, path, *size_text);
+      std::string name = CheckFileName(fa, path, h, *size_text);
       if (!name.empty()) return name;
-      if (EndsWith(UpperText(path), ".LNK") && CheckShortcut(fa, path)) return "Malware Shorcut";
+      if (EndsWith(UpperText(path), ".LNK") && CheckShortcut(fa, h)) return "Malware Shorcut";
     }
   }
   if (!env_.signatures) return std::string();

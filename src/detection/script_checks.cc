@@ -66,7 +66,7 @@ bool CheckScript(const ScriptCheckInput& in, std::string* name) {
 
 HtmlVerdict CheckHtml(const ScriptCheckInput& page, const std::string& app_folder, std::string* script_text) {
   if (!Extension4InList(page.path, ".HTM HTML")) return HtmlVerdict::kNoHit;
-  const std::string h = UpperText(ReadFileText(*page.files, page.path));
+  const std::string h = UpperText(ReadHandleText(*page.files, page.handle));
   std::string start, end;
   if (Contains(h, "<SCRIPT LANGUAGE=VBSCRIPT><!--")) {
     start = "<SCRIPT LANGUAGE=VBSCRIPT><!--";

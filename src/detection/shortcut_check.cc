@@ -6,8 +6,8 @@
 
 namespace zefo {
 
-bool CheckShortcut(FileAccess& fa, const std::string& path) {
-  const std::string bytes = ReadFileText(fa, path);
+bool CheckShortcut(FileAccess& fa, int32_t handle) {
+  const std::string bytes = ReadHandleText(fa, handle);
   const ShellLink link = ParseShellLink(bytes);
   const std::string target = UpperText(link.target_path);
   if (target.empty() && Contains(bytes, "\xEA\x3A\x69")) return true;

@@ -7,6 +7,7 @@
 
 namespace zefo {
 
-bool CheckShortcut(FileAccess& fa, const std::string& path);
+// The shortcut's bytes are read through handle.
+bool CheckShortcut(FileAccess& fa, int32_t handle);
 
 }  // namespace zefo
