@@ -9,12 +9,14 @@ namespace {
 constexpr int64_t kWindow = 64 * 1024;
 }
 
-ArchiveInput::ArchiveInput(FileAccess& fa, const std::string& path) : fa_(fa), handle_(OpenFileForRead(fa, path)) {
+ArchiveInput::ArchiveInput(FileAccess& fa, const std::string& path, const HeldFile& held)
+    : fa_(fa), owned_(held.handle == 0 || held.path != path) {
+  handle_ = owned_ ? OpenFileForRead(fa, path) : held.handle;
   if (handle_ != 0) size_ = fa_.VbFileLen(handle_);
 }
 
 ArchiveInput::~ArchiveInput() {
-  if (handle_ != 0) CloseFile(fa_, handle_);
+  if (handle_ != 0 && owned_) CloseFile(fa_, handle_);
 }
 
 bool ArchiveInput::Read(int64_t offset, int64_t n, uint8_t* out) {

@@ -10,9 +10,17 @@
 
 namespace zefo {
 
+// A file the caller already holds open for reading (handle 0: none).
+struct HeldFile {
+  int32_t handle = 0;
+  std::string path;
+};
+
 class ArchiveInput {
  public:
-  ArchiveInput(FileAccess& fa, const std::string& path);
+  // Reads the file through the held handle when it names the same path (and leaves it
+  // open), else opens the file itself.
+  ArchiveInput(FileAccess& fa, const std::string& path, const HeldFile& held = HeldFile());
   ~ArchiveInput();
   ArchiveInput(const ArchiveInput&) = delete;
   ArchiveInput& operator=(const ArchiveInput&) = delete;
@@ -29,6 +37,7 @@ class ArchiveInput {
  private:
   FileAccess& fa_;
   int32_t handle_;
+  bool owned_;  // opened here, closed here
   int64_t size_ = -1;
   Bytes window_;
   int64_t window_start_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_input.h"
 #include "archive/crc32.h"
 #include "archive/dos_time.h"
 #include "core/file_access.h"
@@ -43,6 +44,7 @@ struct ArchiveEnvironment {
   MessageSink* messages = nullptr;  // may be null: messages are then dropped
   MemberCheck check;                // may be empty: members are then only unpacked
   int64_t max_member_bytes = kDefaultMaxMemberBytes;
+  HeldFile held{};  // the archive as its caller holds it open: read through it, not opened again
 };
 
 // The state the readers of one facade share (only one archive is open at a time).

@@ -5,7 +5,9 @@
 namespace zefo {
 
 bool ScanArchive(Cls_GetFileType& archive, const std::string& path) {
-  const int32_t size = FileLengthOfPath(*archive.environment().files, path);
+  const ArchiveEnvironment& env = archive.environment();
+  const int32_t size = env.held.handle != 0 && env.held.path == path ? env.files->VbFileLen(env.held.handle)
+                                                                       : FileLengthOfPath(*env.files, path);
   if (size > kMaxScannedArchiveBytes) return true;
   if (archive.Get_Contents(path) == kArchiveFailed) return false;
   const int32_t count = archive.FileCount();

@@ -20,7 +20,7 @@ int16_t Cls_GetFileType::Get_Contents(const std::string& zip_name) {
   uint8_t magic[2];
   bool readable;
   {
-    ArchiveInput in(*env_.files, zip_name);
+    ArchiveInput in(*env_.files, zip_name, env_.held);
     readable = in.ok();
     if (readable && !in.Read(0, 2, magic)) magic[0] = magic[1] = 0;
   }

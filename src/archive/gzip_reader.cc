@@ -51,7 +51,7 @@ int16_t Cls_GZip::Get_Contents(const std::string& zip_name) {
   state_->comment.clear();
   state_->kind = kArchiveNone;
   state_->entry_count = 0;
-  ArchiveInput in(*env_->files, zip_name);
+  ArchiveInput in(*env_->files, zip_name, env_->held);
   if (!in.ok()) return kArchiveFailed;
   uint8_t h[10];
   if (!in.Read(0, 10, h)) return kArchiveFailed;
@@ -94,7 +94,7 @@ int16_t Cls_GZip::Get_Contents(const std::string& zip_name) {
 int16_t Cls_GZip::UnPack(const std::vector<bool>& zipped_file, const std::string&) {
   if (state_->entry_count == 0) return kArchiveBadSelection;
   state_->member_buffer.clear();
-  ArchiveInput in(*env_->files, state_->path);
+  ArchiveInput in(*env_->files, state_->path, env_->held);
   if (!in.ok()) return kArchiveFailed;
   if (zipped_file.size() < 2 || !zipped_file[1]) return kArchiveOk;
   const int64_t limit = env_->max_member_bytes;

@@ -33,7 +33,7 @@ int16_t Cls_Tar::Get_Contents(const std::string& zip_name) {
   state_->kind = kArchiveNone;
   state_->entry_count = 0;
   entries_.clear();
-  ArchiveInput in(*env_->files, zip_name);
+  ArchiveInput in(*env_->files, zip_name, env_->held);
   if (!in.ok()) return kArchiveFailed;
   std::vector<TarEntry> entries;
   entries.reserve(100);
@@ -67,7 +67,7 @@ int16_t Cls_Tar::Get_Contents(const std::string& zip_name) {
 int16_t Cls_Tar::UnPack(const std::vector<bool>& zipped_file, const std::string&) {
   if (!SelectionFits(zipped_file)) return kArchiveBadSelection;
   state_->member_buffer.clear();
-  ArchiveInput in(*env_->files, state_->path);
+  ArchiveInput in(*env_->files, state_->path, env_->held);
   if (!in.ok()) return kArchiveFailed;
   for (int32_t i = 1; i <= state_->entry_count; ++i) {
     if (!zipped_file[i] || IsDir(i)) continue;

@@ -49,7 +49,7 @@ int16_t Cls_Zip::Get_Contents(const std::string& zip_name) {
   state_->kind = kArchiveNone;
   state_->entry_count = 0;
   entries_.clear();
-  ArchiveInput in(*env_->files, zip_name);
+  ArchiveInput in(*env_->files, zip_name, env_->held);
   if (!in.ok() || in.size() < kEndRecordSize) return kArchiveFailed;
   const int64_t size = in.size();
 
@@ -125,7 +125,7 @@ int16_t Cls_Zip::Get_Contents(const std::string& zip_name) {
 int16_t Cls_Zip::UnPack(const std::vector<bool>& zipped_file, const std::string&) {
   if (!SelectionFits(zipped_file)) return kArchiveBadSelection;
   state_->member_buffer.clear();
-  ArchiveInput in(*env_->files, state_->path);
+  ArchiveInput in(*env_->files, state_->path, env_->held);
   if (!in.ok()) return kArchiveFailed;
   int16_t result = kArchiveOk;
   for (int32_t i = 1; i <= state_->entry_count && result == kArchiveOk; ++i) {

@@ -40,17 +40,21 @@ def main():
         fm = subprocess.Popen(["xvfb-run", "-a", "nautilus", "--new-window", clean], env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         procs.append(fm)
+        def shown(folder, seconds=30):
+            """Whether the file manager publishes a window on folder within the time."""
+            deadline = time.time() + seconds
+            while time.time() < deadline:
+                r = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1",
+                                    "--object-path", "/org/freedesktop/FileManager1", "--method",
+                                    "org.freedesktop.DBus.Properties.Get", "org.freedesktop.FileManager1",
+                                    "OpenWindowsWithLocations"], env=env, capture_output=True, text=True)
+                if folder.replace(" ", "%20") in r.stdout or folder in r.stdout:
+                    return True
+                time.sleep(0.3)
+            return False
+
         # Wait for the file manager to publish its window, then have it show the folder.
-        deadline = time.time() + 30
-        while time.time() < deadline:
-            r = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1",
-                                "--object-path", "/org/freedesktop/FileManager1", "--method",
-                                "org.freedesktop.DBus.Properties.Get", "org.freedesktop.FileManager1",
-                                "OpenWindowsWithLocations"], env=env, capture_output=True, text=True)
-            if clean in r.stdout:
-                break
-            time.sleep(0.3)
-        else:
+        if not shown(clean):
             print("skipped: nautilus did not publish its window here")
             return 77
         subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
@@ -61,6 +65,11 @@ def main():
         lines = []
         reader = threading.Thread(target=lambda: [lines.append(l.rstrip("\n")) for l in watch.stdout], daemon=True)
         reader.start()
+        # A loaded machine can keep the file manager from showing the folder at all: that is
+        # the peer's slowness, not the watcher's. Once it shows it, the watcher must report.
+        if not shown(infected) and wanted not in lines:
+            print("skipped: nautilus did not show the folder here")
+            return 77
         deadline = time.time() + 20
         while wanted not in lines and time.time() < deadline:
             time.sleep(0.1)

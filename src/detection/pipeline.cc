@@ -28,17 +28,21 @@ bool IsArchiveName(const std::string& path) {
 
 void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* sink, WalkMemo* walk) {
   const Settings options = env_.options ? env_.options() : Settings();
+  // The one open of the file: the archive scan and every check read through it.
+  const int32_t handle = OpenFileForRead(*env_.files, path);
+  if (handle == 0) return;
   if (entry == Entry::kFile && options.On(Option::kScanArchives) && IsArchiveName(path)) {
     Cls_GetFileType archive(ArchiveEnvironment{
         env_.files, env_.messages,
         [&](const Bytes& data, int32_t n, const std::string& name, const std::string& report) {
           CheckArchiveMember(data, n, name, report, sink, env_.yield);
         },
-        env_.max_member_bytes});
-    if (!ScanArchive(archive, path)) return;  // a failure of the archive layer ends the file's checks
+        env_.max_member_bytes, HeldFile{handle, path}});
+    if (!ScanArchive(archive, path)) {  // a failure of the archive layer ends the file's checks
+      CloseFile(*env_.files, handle);
+      return;
+    }
   }
-  const int32_t handle = OpenFileForRead(*env_.files, path);
-  if (handle == 0) return;
   std::string size_text;
   const std::string name = Chain(path, entry, options, handle, walk, &size_text);
   CloseFile(*env_.files, handle);
