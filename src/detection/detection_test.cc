@@ -264,7 +264,7 @@ TEST_F(PipelineTest, SectionClaimingMoreThanTheFileEndsQuietly) {
 
 TEST_F(PipelineTest, EveryCheckOfAFileReadsItThroughItsOneOpen) {
   // One file per check that reads the whole file: a page, a shortcut, a .vmx program, an
-  // autorun file, a script; each is detected, each is opened once.
+  // autorun file, a script, an archive; each is detected, each is opened once.
   std::string vmx = "MZ" + std::string(150001, 'a');
   const std::pair<const char*, std::string> files[] = {
       {"C:\\p.html", "<p>open(\"readme.eml\")</p>"},
@@ -272,20 +272,24 @@ TEST_F(PipelineTest, EveryCheckOfAFileReadsItThroughItsOneOpen) {
       {"C:\\jwgkvsq.vmx", vmx},
       {"C:\\autorun.inf", "; [autorun]\r\nopen=x.bat\r\n"},  // the first two characters are not read
       {"C:\\a.vbs", "WScript.ScriptFullName"},
+      {"C:\\e.txt.gz", std::string("\x1f\x8b\x08\x00\0\0\0\0\0\x03\x01\x0c\x00\xf3\xffMZ X5O!P%@AP\0\0\0\0\x0c\0\0\0", 35)},
   };
   std::map<std::string, int> opens;
   fs_.fail_hook = [&](const std::string& op, const std::string& path) {
     if (op == "open") ++opens[path];
     return false;
   };
+  Settings archives;
+  archives.Store(8, 1);
   for (const auto& [path, bytes] : files) {
     fs_.PutFile(path, bytes);
-    Pipeline(Settings()).CheckFile(path);
+    Pipeline(archives).CheckFile(path);
   }
   EXPECT_EQ(rows_.rows, (std::vector<std::string>{
                             "Infected HTML @ C:\\p.html [25]", "Malware Shorcut @ C:\\s.lnk [79]",
                             "Conficker.Variants[Wrm] @ C:\\jwgkvsq.vmx [150003]",
-                            "Malware Autorun @ C:\\autorun.inf [25]", "Malware Script @ C:\\a.vbs [22]"}));
+                            "Malware Autorun @ C:\\autorun.inf [25]", "Malware Script @ C:\\a.vbs [22]",
+                            "Heuristic.Eicar !!! @ C:\\e.txt.gz|> e.txt [12]"}));
   for (const auto& [path, bytes] : files) EXPECT_EQ(opens[path], 1) << path;
 }
 
