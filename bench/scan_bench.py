@@ -60,7 +60,7 @@ def databases(work, build, rng):
             f.write("Bench.Malware.%d:0:*:%s\n" % (i, "".join(rng.choice("0123456789abcdef") for _ in range(32))))
 
 
-def best(argv, times=3):
+def best(argv, times=7):
     """The fastest of a few runs (the page cache is warm after the first)."""
     runs = [run(argv) for _ in range(times)]
     return min(runs, key=lambda r: r[0])
@@ -98,10 +98,13 @@ def main():
     rows = []
     t, m, _ = best(reader)
     rows.append(("minimal window reader", t, m))
-    for threads in (1, 2):
-        t, m, rc = best(cli + ["--threads=%d" % threads, tree])
-        assert rc in (0, 1), rc
-        rows.append(("zefo-cli scan, %d thread%s" % (threads, "s" if threads > 1 else ""), t, m))
+    # The chain without archives is what the window reader's reads stand for; with archives
+    # the members are also inflated and checked.
+    for label, extra in (("", ["--no-archives"]), (", archives", ["--archives"])):
+        for threads in (1, 2):
+            t, m, rc = best(cli + extra + ["--threads=%d" % threads, tree])
+            assert rc in (0, 1), rc
+            rows.append(("zefo-cli scan, %d thread%s%s" % (threads, "s" if threads > 1 else "", label), t, m))
     clam = shutil.which("clamscan")
     if clam:
         t, m, _ = run([clam, "--no-summary", "--infected", "-d", os.path.join(a.work, "bench.ndb"), "-r", tree])
@@ -111,10 +114,13 @@ def main():
         print("%-34s %10.2f %12.0f %12d" % (name, t, a.files / t, m))
     rate = {name: a.files / t for name, t, _ in rows}
     one = rate["zefo-cli scan, 1 thread"]
-    print("\nzefo 1 thread / minimal reader: %.2f (goal >= 0.7)" % (one / rate["minimal window reader"]))
-    print("zefo 2 threads / 1 thread:      %.2f" % (rate["zefo-cli scan, 2 threads"] / one))
+    print("\nzefo 1 thread / minimal reader:     %.2f (goal >= 0.9)" % (one / rate["minimal window reader"]))
+    print("zefo 2 threads / 1 thread:          %.2f (goal >= 1.7)" % (rate["zefo-cli scan, 2 threads"] / one))
+    print("with archives, 2 threads / 1 thread: %.2f" % (rate["zefo-cli scan, 2 threads, archives"] /
+                                                      rate["zefo-cli scan, 1 thread, archives"]))
     if clam:
-        print("zefo 1 thread / clamscan:       %.2f (goal > 1)" % (one / rate["clamscan (%d signatures)" % SIGNATURES]))
+        print("clamscan time / zefo 1 thread, archives: %.1f (goal >= 15)" %
+              (rate["zefo-cli scan, 1 thread, archives"] / rate["clamscan (%d signatures)" % SIGNATURES]))
     else:
         print("clamscan: not installed (apt-get install clamav)")
     _, m_half, _ = run(cli + [half])

@@ -6,6 +6,7 @@
 #include "detection/autorun_check.h"
 #include "detection/bytes_text.h"
 #include "detection/entry_point_patterns.h"
+#include "detection/generic_checks.h"
 #include "detection/icon_canvas.h"
 #include "detection/member_check.h"
 #include "detection/pe_reader.h"
@@ -291,6 +292,33 @@ TEST_F(PipelineTest, EveryCheckOfAFileReadsItThroughItsOneOpen) {
                             "Malware Autorun @ C:\\autorun.inf [25]", "Malware Script @ C:\\a.vbs [22]",
                             "Heuristic.Eicar !!! @ C:\\e.txt.gz|> e.txt [12]"}));
   for (const auto& [path, bytes] : files) EXPECT_EQ(opens[path], 1) << path;
+}
+
+TEST(GenericChecksTest, TheTextsStartDecidesWhereverItLies) {
+  const std::string zeros(70, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* verdict;
+  } cases[] = {
+      {"a.exe", "MSCF....MSFT", "Win32:Malware-Gen"},
+      {"a.exe", "M" + zeros + "scf....msft", "Win32:Malware-Gen"},  // the start lies past the first bytes
+      {"a.eml", "H" + zeros + "e imissyou", "Malware.Gen"},
+      {"a.exe", "MZ" + zeros + "MSCF MSFT", ""},
+      {"a.dll", "MSCF" + std::string(10000, 'a') + "MSFT.", "Win32:Malware-Gen"},  // in the tail window
+      {"a.exe", "MSCF" + std::string(10000, 'a') + "MSFT" + std::string(4600, 'b'), ""},  // between the windows
+      {"a.txt", "MSCF....MSFT", ""},
+      {"a.exe", std::string(64, '\0'), ""},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem fs;
+    const std::string path = std::string("C:\\") + c.name;
+    fs.PutFile(path, c.bytes);
+    FileAccess fa(&fs);
+    const int32_t h = OpenFileForRead(fa, path);
+    EXPECT_EQ(CheckMalwareGen(fa, path, h, fa.VbFileLen(h)), c.verdict) << c.bytes.substr(0, 8);
+    CloseFile(fa, h);
+  }
 }
 
 TEST(BytesTextTest, HeadAndTailWindows) {

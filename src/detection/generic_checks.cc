@@ -15,21 +15,21 @@ constexpr int32_t kStartProbeBytes = 64;
 
 std::string CheckMalwareGen(FileAccess& fa, const std::string& path, int32_t handle, int32_t size) {
   if (!ExtensionInList(path, "EXE DLL EML")) return std::string();
-  // Both rules ask first how the text begins: its first four characters decide whether the
-  // whole text is needed (an executable starting "MZ" never needs it). They are nearly always
-  // among the file's first bytes.
+  // Both rules ask first how the text begins: its first characters decide whether the whole
+  // text is needed (an executable starting "MZ" never needs it). They are nearly always among
+  // the file's first bytes.
   Bytes first;
   fa.VbReadFileB(handle, 1, std::min(size, kStartProbeBytes), &first);
-  std::string start = UpperWithoutZeros(AsText(first), 4);
-  Bytes content;
-  if (start.size() < 4) {
-    content = ReadHeadAndTail(fa, handle, size);
-    start = UpperWithoutZeros(AsText(content), 4);
-  }
-  const bool cabinet = StartsWith(start, "MSCF"), he = StartsWith(start, "HE");
-  if (!cabinet && !he) return std::string();
-  if (content.empty()) content = ReadHeadAndTail(fa, handle, size);
+  const std::string start = UpperWithoutZeros(AsText(first), 4);
+  // Whether the known start of the text agrees with how a rule's text must begin.
+  auto may_start = [&start](std::string_view with) {
+    const size_t n = std::min(start.size(), with.size());
+    return start.compare(0, n, with.substr(0, n)) == 0;
+  };
+  if (!may_start("MSCF") && !may_start("HE")) return std::string();
+  const Bytes content = ReadHeadAndTail(fa, handle, size);
   const std::string text = UpperWithoutZeros(AsText(content));
+  const bool cabinet = StartsWith(text, "MSCF"), he = StartsWith(text, "HE");
   if (cabinet && Contains(text, "MSFT")) return "Win32:Malware-Gen";
   if (he && Contains(text, "IMISSYOU")) return "Malware.Gen";
   return std::string();

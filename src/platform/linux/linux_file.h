@@ -13,9 +13,9 @@ namespace zefo {
 // head takes the rest from the file.
 class LinuxFile : public File {
  public:
-  // Covers the headers, the windows and the samples the checks read near the start of a file,
-  // and the whole of most small files.
-  static constexpr int64_t kHeadBytes = 8 * 1024;
+  // Covers what the checks read near the start of a file: the PE headers and windows, the
+  // fingerprint sample (to byte 4,300) and the 4,500 bytes the keyword checks take first.
+  static constexpr int64_t kHeadBytes = 4608;
   LinuxFile(int fd, int64_t size) : fd_(fd), size_(size) {}
   ~LinuxFile() override;
   LinuxFile(const LinuxFile&) = delete;
