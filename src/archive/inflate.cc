@@ -121,7 +121,8 @@ class Decoder {
           if (!r.failed()) r.tree_error = true;
           return r;
         }
-        if (!Codes(&r)) return r;
+        const bool fixed = type == 1;
+        if (!Codes(fixed ? fixed_literal_ : literal_, fixed ? fixed_distance_ : distance_, &r)) return r;
       }
       if (final_block) break;
     }
@@ -200,14 +201,17 @@ class Decoder {
   }
 
   bool FixedTables() {
-    // Built per decoder: a few microseconds, and no state shared between threads.
+    // Built once per decoder, at its first fixed block: a stream of many tiny fixed blocks
+    // costs no more than one. No state is shared between threads.
+    if (fixed_ready_) return true;
     uint8_t lengths[288 + 32];
     std::fill(lengths, lengths + 144, 8);
     std::fill(lengths + 144, lengths + 256, 9);
     std::fill(lengths + 256, lengths + 280, 7);
     std::fill(lengths + 280, lengths + 288, 8);
     std::fill(lengths + 288, lengths + 320, 5);
-    return literal_.Build(lengths, 288) && distance_.Build(lengths + 288, 32);
+    fixed_ready_ = fixed_literal_.Build(lengths, 288) && fixed_distance_.Build(lengths + 288, 32);
+    return fixed_ready_;
   }
 
   bool DynamicTables(InflateResult* r) {
@@ -261,9 +265,9 @@ class Decoder {
            distance_.Build(lengths + hlit + 257, static_cast<int>(hdist + 1));
   }
 
-  bool Codes(InflateResult* r) {
+  bool Codes(const HuffmanTable& literal, const HuffmanTable& distance, InflateResult* r) {
     for (;;) {
-      const int sym = Decode(literal_);
+      const int sym = Decode(literal);
       if (sym < 0) return Stop(r, Failure::kInputEnd);
       if (sym < 256) {
         if (out_.size() >= limit_) return Stop(r, Failure::kOutputFull);
@@ -280,7 +284,7 @@ class Decoder {
         if (!Bits(kLengthExtra[sym - 257], &extra)) return Stop(r, Failure::kInputEnd);
         length = kLengthBase[sym - 257] + extra;
       }
-      const int dsym = Decode(distance_);
+      const int dsym = Decode(distance);
       if (dsym < 0) return Stop(r, Failure::kInputEnd);
       if (!Bits(kDistanceExtra[dsym], &extra)) return Stop(r, Failure::kInputEnd);
       const size_t distance = kDistanceBase[dsym] + extra;
@@ -310,7 +314,9 @@ class Decoder {
   const size_t limit_;
   const bool deflate64_;
   Bytes out_;
-  HuffmanTable literal_, distance_;
+  HuffmanTable literal_, distance_;              // of the last dynamic block
+  HuffmanTable fixed_literal_, fixed_distance_;  // the fixed code, once built
+  bool fixed_ready_ = false;
 };
 
 }  // namespace

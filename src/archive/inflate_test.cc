@@ -136,6 +136,56 @@ TEST(InflateTest, Deflate64LengthCode) {
   EXPECT_EQ(b.size(), 1u + 258u);
 }
 
+// Non-final blocks of zlib for data, ending byte-aligned (a sync flush).
+Bytes FlushedBlocks(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, data.size()) + 64);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_SYNC_FLUSH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(InflateTest, ManyFixedBlocksBetweenDynamicOnes) {
+  // Thousands of tiny fixed blocks between two runs of zlib's (dynamic) blocks: each block
+  // decodes with its own code.
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "the scan of folder " + std::to_string(i * 7919 % 1000) + "; ";
+  Bytes stream = FlushedBlocks(text);
+  BitWriter w;
+  std::string fixed;
+  for (int i = 0; i < 20000; ++i) {
+    w.Put(0, 1);  // not final
+    w.Put(1, 2);  // fixed
+    if (i % 1000 == 0) {
+      w.Fixed('a' + i / 1000);
+      fixed += static_cast<char>('a' + i / 1000);
+    }
+    w.Fixed(256);
+  }
+  w.Put(0, 1);  // an empty stored block: the next block starts on a byte
+  w.Put(0, 2);
+  w.Align();
+  for (uint8_t b : {0x00, 0x00, 0xFF, 0xFF}) w.Byte(b);
+  const Bytes middle = w.bytes(), again = FlushedBlocks(text);
+  stream.insert(stream.end(), middle.begin(), middle.end());
+  stream.insert(stream.end(), again.begin(), again.end());
+  BitWriter end;
+  end.Put(1, 1);
+  end.Put(1, 2);
+  end.Fixed('!');
+  end.Fixed(256);
+  const Bytes last = end.bytes();
+  stream.insert(stream.end(), last.begin(), last.end());
+  ASSERT_FALSE(Inflate(stream, 100000, false, nullptr).failed());
+  EXPECT_EQ(std::string(stream.begin(), stream.end()), text + fixed + text + "!");
+}
+
 TEST(InflateTest, DistancesBeyond32KiBInBothModes) {
   Bytes prefix(40000);
   for (size_t i = 0; i < prefix.size(); ++i) prefix[i] = static_cast<uint8_t>(i * 7);
