@@ -78,18 +78,18 @@ void CheckPool::Finish() {
 }
 
 void CheckPool::CheckOne(std::unique_lock<std::mutex>& lock) {
-  Chunk* c = chunks_[claimed_++].get();
-  lock.unlock();
-  Run(c);
-  lock.lock();
-  c->done = true;
+  CheckNext(lock);
   PassOnDone(lock);
 }
 
-void CheckPool::Run(Chunk* c) {
+void CheckPool::CheckNext(std::unique_lock<std::mutex>& lock) {
+  Chunk* c = chunks_[claimed_++].get();
+  lock.unlock();
   RowList rows;
   for (const auto& [path, memo] : c->files) check_(path, memo, &rows);
   c->rows = std::move(rows.rows);
+  lock.lock();
+  c->done = true;
 }
 
 void CheckPool::PassOnDone(std::unique_lock<std::mutex>& lock) {
@@ -109,11 +109,7 @@ void CheckPool::Work() {
   for (;;) {
     work_ready_.wait(lock, [this] { return stopping_ || claimed_ < chunks_.size(); });
     if (claimed_ == chunks_.size()) return;  // stopping, nothing left
-    Chunk* c = chunks_[claimed_++].get();
-    lock.unlock();
-    Run(c);
-    lock.lock();
-    c->done = true;
+    CheckNext(lock);
     if (caller_waits_) chunk_done_.notify_one();
   }
 }

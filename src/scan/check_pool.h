@@ -41,7 +41,7 @@ class CheckPool {
   void Seal();                                     // the open chunk goes to the workers
   void Work();                                     // a worker's loop
   void CheckOne(std::unique_lock<std::mutex>&);    // the caller checks the next waiting chunk
-  void Run(Chunk* c);                              // checks a chunk's files, outside the lock
+  void CheckNext(std::unique_lock<std::mutex>&);   // claims it, checks it outside the lock
   void PassOnDone(std::unique_lock<std::mutex>&);  // the leading finished chunks, in order
 
   const CheckFn check_;
