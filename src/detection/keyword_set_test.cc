@@ -36,7 +36,8 @@ TEST(KeywordSetTest, FindsWhatSubstringTestsFind) {
     for (const Case& c : cases) EXPECT_EQ(set.Find(c.raw), Expected(words, c.raw, zeros)) << c.raw;
     // Random texts over the keywords' letters, zeros and a few others.
     std::mt19937 rng(20261216);
-    const std::string alphabet = std::string("wscriptWSCRIPT.fulnameABXab\\ \0:", 33) + "\xFF";
+    static const char kLetters[] = "wscriptWSCRIPT.fulnameABXab\\ \0:\xFF";
+    const std::string alphabet(kLetters, sizeof(kLetters) - 1);
     // Long texts are searched in two halves: a keyword, zeros inside it or not, goes across
     // the middle.
     for (int n = 0; n < 3000; ++n) {
