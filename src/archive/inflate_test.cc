@@ -49,15 +49,16 @@ class BitWriter {
   size_t n_ = 0;
 };
 
-Bytes RawDeflate(const Bytes& data, int level) {
+// zlib's raw Deflate of data; flush Z_SYNC_FLUSH leaves the blocks non-final, ending on a byte.
+Bytes RawDeflate(const Bytes& data, int level, int flush = Z_FINISH) {
   z_stream z{};
   deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, data.size()) + 16);
+  Bytes out(deflateBound(&z, data.size()) + 64);
   z.next_in = const_cast<Bytef*>(data.data());
   z.avail_in = static_cast<uInt>(data.size());
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
+  deflate(&z, flush);
   out.resize(z.total_out);
   deflateEnd(&z);
   return out;
@@ -136,27 +137,13 @@ TEST(InflateTest, Deflate64LengthCode) {
   EXPECT_EQ(b.size(), 1u + 258u);
 }
 
-// Non-final blocks of zlib for data, ending byte-aligned (a sync flush).
-Bytes FlushedBlocks(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, data.size()) + 64);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_SYNC_FLUSH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 TEST(InflateTest, ManyFixedBlocksBetweenDynamicOnes) {
   // Thousands of tiny fixed blocks between two runs of zlib's (dynamic) blocks: each block
   // decodes with its own code.
   std::string text;
   for (int i = 0; i < 400; ++i) text += "the scan of folder " + std::to_string(i * 7919 % 1000) + "; ";
-  Bytes stream = FlushedBlocks(text);
+  const Bytes text_bytes(text.begin(), text.end());
+  Bytes stream = RawDeflate(text_bytes, 9, Z_SYNC_FLUSH);
   BitWriter w;
   std::string fixed;
   for (int i = 0; i < 20000; ++i) {
@@ -172,7 +159,7 @@ TEST(InflateTest, ManyFixedBlocksBetweenDynamicOnes) {
   w.Put(0, 2);
   w.Align();
   for (uint8_t b : {0x00, 0x00, 0xFF, 0xFF}) w.Byte(b);
-  const Bytes middle = w.bytes(), again = FlushedBlocks(text);
+  const Bytes middle = w.bytes(), again = RawDeflate(text_bytes, 9, Z_SYNC_FLUSH);
   stream.insert(stream.end(), middle.begin(), middle.end());
   stream.insert(stream.end(), again.begin(), again.end());
   BitWriter end;

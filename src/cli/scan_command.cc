@@ -1,11 +1,8 @@
 // scan: walks files and folders and runs every file through the verdict pipeline.
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include <unistd.h>
 
