@@ -1,0 +1,53 @@
+// The service's configuration: zefod.conf's "Key Value" lines over the defaults, then the
+// command line's options over both. Every limit the service keeps is a key here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zefo {
+
+struct ServiceConfig {
+  std::string local_socket = "/run/zefo/zefod.sock";
+  uint32_t local_socket_mode = 0660;
+  std::string local_socket_group = "root";  // a group name or number
+  int tcp_port = 0;                         // 0: no TCP socket
+  std::string tcp_addr = "127.0.0.1";
+  int max_threads = 10;
+  int max_queue = 100;                     // scan requests waiting for a worker
+  int max_connections = 2048;              // open client connections
+  int max_connection_queue_length = 200;   // the listen backlog
+  int max_command_length = 8192;           // bytes of one command with its argument
+  int64_t stream_max_length = 100 << 20;   // bytes of one INSTREAM
+  int64_t max_reply_buffer = 1 << 20;      // reply bytes waiting for a client that does not read
+  int command_read_timeout = 30;           // seconds a started command may take to arrive
+  int idle_timeout = 30;                   // seconds a session may wait for its next command
+  std::vector<std::string> exclude_paths;  // host paths: each excludes itself and all below it
+  bool alert_exceeds_max = false;
+  std::string log_file;                    // empty: standard error
+  std::string temporary_directory;         // empty: $TMPDIR, else /tmp
+  bool foreground = false;
+  // On-access protection.
+  bool on_access = false;
+  std::vector<std::string> on_access_include_paths;
+  std::vector<std::string> on_access_exclude_paths;
+  std::vector<std::string> on_access_exclude_unames;
+  bool on_access_prevention = false;
+  std::string on_access_action = "report";  // report | quarantine
+  int on_access_deadline_ms = 5000;
+  int on_access_max_threads = 4;
+  int64_t on_access_max_file_size = 5 << 20;
+};
+
+// Reads the lines of a zefod.conf over *config. Blank lines and lines starting with '#'
+// are skipped; a key is followed by blanks and its value. False with *error naming the
+// line ("LINE: why") for an unknown key, a missing value or a value out of its range.
+bool ParseServiceConfig(const std::string& text, ServiceConfig* config, std::string* error);
+
+// Sets one key as a configuration line would; false with *error when the key is unknown
+// or the value is bad.
+bool SetServiceConfigKey(const std::string& key, const std::string& value, ServiceConfig* config,
+                         std::string* error);
+
+}  // namespace zefo

@@ -1,0 +1,199 @@
+#include "service/path_scan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/walk_memo.h"
+#include "platform/machine_path.h"
+
+namespace zefo {
+namespace {
+
+struct Target {
+  std::string host;     // as replies show it
+  std::string machine;  // as the pipeline reads it
+};
+
+// One command's walk: what it found, and whether it is to stop.
+class Walk {
+ public:
+  Walk(const ScanScope& scope, CommandKind kind) : scope_(scope), kind_(kind), memo_(scope.fs) {}
+
+  void Folder(const Target& folder) {
+    std::vector<FindData> entries;
+    if (!scope_.fs->ListFolder(folder.machine, &entries, FileSystem::Listing::kKinds)) return;
+    for (const FindData& e : entries) {
+      if (Stopped()) return;
+      if (e.attributes & attr::kReparsePoint) continue;
+      Target child{folder.host == "/" ? "/" + e.name : folder.host + "/" + e.name,
+                   JoinMachinePath(folder.machine, e.name)};
+      if (Excluded(child)) continue;
+      if (e.attributes & attr::kDirectory) {
+        Folder(child);
+      } else if (group_) {
+        chunk_.push_back(std::move(child));
+        if (chunk_.size() == kChunkFiles) Hand();
+      } else {
+        File(child);
+      }
+    }
+  }
+
+  // Checks one file and gives its lines; false when it could not be read.
+  void File(const Target& f) {
+    if (faccessat(AT_FDCWD, f.host.c_str(), R_OK, AT_EACCESS) != 0) {
+      Error(f.host, errno == ENOENT ? "No such file or folder" : "Access denied");
+      return;
+    }
+    const std::vector<std::string> names = CheckFileNames(*scope_.engine, f.machine, &memo_);
+    if (names.empty()) return;
+    found_ = true;
+    if (kind_ == CommandKind::kAllMatchScan) {
+      for (const std::string& n : names) scope_.line(f.host + ": " + n + " FOUND");
+    } else {
+      scope_.line(f.host + ": " + names.front() + " FOUND");
+    }
+  }
+
+  bool Excluded(const Target& t) {
+    if (!scope_.exclusions || !scope_.exclusions->Excludes(t.host)) return false;
+    scope_.line(t.host + ": Excluded");
+    return true;
+  }
+
+  void Error(const std::string& host, const std::string& why) {
+    failed_ = true;
+    scope_.line(host + ": " + why + ". ERROR");
+  }
+
+  // MULTISCAN: the folder's files go to the pool's workers in chunks.
+  void Spread(const Target& folder) {
+    WorkPool::Group group(scope_.pool);
+    group_ = &group;
+    Folder(folder);
+    Hand();
+    group.Wait();
+    group_ = nullptr;
+  }
+
+  bool found() const { return found_; }
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr size_t kChunkFiles = 32;
+
+  // SCAN and ALLMATCHSCAN end a folder's walk at the first detection.
+  bool Stopped() const {
+    if (scope_.cancelled && scope_.cancelled()) return true;
+    return found_ && (kind_ == CommandKind::kScan || kind_ == CommandKind::kAllMatchScan);
+  }
+
+  void Hand() {
+    if (chunk_.empty()) return;
+    group_->Run([this, files = std::move(chunk_)] {
+      std::unique_ptr<FsIdentityScope> as;
+      if (scope_.identity) {
+        as = std::make_unique<FsIdentityScope>(*scope_.identity);
+        if (!as->ok()) {
+          for (const Target& f : files) Error(f.host, "Access denied");
+          return;
+        }
+      }
+      for (const Target& f : files) {
+        if (scope_.cancelled && scope_.cancelled()) return;
+        File(f);
+      }
+    });
+    chunk_.clear();
+  }
+
+  const ScanScope& scope_;
+  const CommandKind kind_;
+  WalkMemo memo_;
+  std::atomic<bool> found_{false}, failed_{false};
+  WorkPool::Group* group_ = nullptr;
+  std::vector<Target> chunk_;
+};
+
+// The path as replies show it: leading and trailing slashes single ("//a/b/" is "/a/b").
+std::string Tidy(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  size_t lead = 0;
+  while (lead + 1 < p.size() && p[lead] == '/' && p[lead + 1] == '/') ++lead;
+  return p.substr(lead);
+}
+
+}  // namespace
+
+void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path) {
+  if (path.empty() || path[0] != '/') {
+    scope.line(path + ": Not an absolute path. ERROR");
+    return;
+  }
+  const Target top{Tidy(path), scope.fs->ToMachinePath(path)};
+  Walk walk(scope, kind);
+  if (walk.Excluded(top)) return;
+  struct stat st;
+  if (stat(top.host.c_str(), &st) != 0) {
+    walk.Error(top.host, errno == EACCES ? "Access denied" : errno == ENOENT || errno == ENOTDIR
+                                                                 ? "No such file or folder"
+                                                                 : std::strerror(errno));
+    return;
+  }
+  if (top.machine.empty()) {
+    walk.Error(top.host, "Not on a drive of the machine");
+    return;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (faccessat(AT_FDCWD, top.host.c_str(), R_OK | X_OK, AT_EACCESS) != 0) {
+      walk.Error(top.host, "Access denied");
+      return;
+    }
+    if (kind == CommandKind::kMultiScan && scope.pool) {
+      walk.Spread(top);
+    } else {
+      walk.Folder(top);
+    }
+  } else if (S_ISREG(st.st_mode)) {
+    walk.File(top);
+  } else {
+    walk.Error(top.host, "Not a regular file or folder");
+    return;
+  }
+  if (!walk.found() && !walk.failed()) scope.line(top.host + ": OK");
+}
+
+void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    scope.line(label + ": Not a regular file. ERROR");
+    return;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+#ifdef O_PATH
+  const bool path_only = flags != -1 && (flags & O_PATH) == O_PATH;
+#else
+  const bool path_only = false;
+#endif
+  if (flags == -1 || path_only || (flags & O_ACCMODE) == O_WRONLY) {
+    scope.line(label + ": Not open for reading. ERROR");
+    return;
+  }
+  // The descriptor's own file, through the process's descriptor table: the same open file
+  // the client handed over, whatever has become of its name.
+  const std::string machine = scope.fs->ToMachinePath("/proc/self/fd/" + std::to_string(fd));
+  WalkMemo memo(scope.fs);
+  const std::vector<std::string> names = CheckFileNames(*scope.engine, machine, &memo);
+  scope.line(label + ": " + (names.empty() ? std::string("OK") : names.front() + " FOUND"));
+}
+
+}  // namespace zefo

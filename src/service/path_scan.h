@@ -1,0 +1,36 @@
+// The path commands (SCAN, CONTSCAN, MULTISCAN, ALLMATCHSCAN) and the descriptor scans: what
+// they check and the reply lines they give, "PATH: NAME FOUND", "PATH: OK",
+// "PATH: MESSAGE ERROR" and "PATH: Excluded". Paths in replies are host paths as the client
+// wrote them, below a folder joined with "/"; an archive's hit names the archive.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "history/exclusions.h"
+#include "platform/file_system.h"
+#include "service/command.h"
+#include "service/peer_identity.h"
+#include "service/scan_engine.h"
+#include "service/work_pool.h"
+
+namespace zefo {
+
+struct ScanScope {
+  const EngineGeneration* engine = nullptr;
+  FileSystem* fs = nullptr;
+  const Exclusions* exclusions = nullptr;
+  WorkPool* pool = nullptr;                 // MULTISCAN spreads a folder's files over it
+  const PeerCredentials* identity = nullptr;  // taken by each worker a MULTISCAN uses; null: none
+  std::function<void(const std::string& line)> line;  // one reply line; called from any worker
+  std::function<bool()> cancelled;                    // the client is gone or the service stops
+};
+
+// Runs a path command on path (as sent); the calling thread already has the client's identity.
+void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path);
+
+// Checks the regular file open as fd (a stream kept by the service, or a descriptor the
+// client passed) and gives one line: "LABEL: NAME FOUND", "LABEL: OK" or an error.
+void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label);
+
+}  // namespace zefo

@@ -1,0 +1,43 @@
+// Who is on the other end of a local socket, and file access with that identity: a scan for a
+// client opens only what the client could open itself.
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+namespace zefo {
+
+struct PeerCredentials {
+  bool known = false;  // false for a peer whose identity the socket cannot tell (TCP)
+  pid_t pid = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;  // supplementary groups
+};
+
+// The credentials of a local socket's peer (SO_PEERCRED, SO_PEERGROUPS or the user's groups).
+PeerCredentials ReadPeerCredentials(int socket_fd);
+
+// The credentials of the user "nobody", for peers whose identity is unknown.
+PeerCredentials NobodyCredentials();
+
+// For the calling thread only, file-system accesses use the given identity (fsuid, fsgid and
+// supplementary groups) until the scope ends; then the thread's identity before it returns.
+// Needs the capabilities to change them (root); ok() says whether the identity took.
+class FsIdentityScope {
+ public:
+  explicit FsIdentityScope(const PeerCredentials& who);
+  ~FsIdentityScope();
+  FsIdentityScope(const FsIdentityScope&) = delete;
+  FsIdentityScope& operator=(const FsIdentityScope&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+  uid_t old_uid_;
+  gid_t old_gid_;
+  std::vector<gid_t> old_groups_;
+};
+
+}  // namespace zefo

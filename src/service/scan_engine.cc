@@ -1,0 +1,52 @@
+#include "service/scan_engine.h"
+
+#include <mutex>
+
+#include "core/file_helpers.h"
+
+namespace zefo {
+namespace {
+
+class NameCollector : public ResultSink {
+ public:
+  void AddDetectionRow(const DetectionRecord& row, int) override { names.push_back(row.name); }
+  std::vector<std::string> names;  // one file is checked on one thread
+};
+
+}  // namespace
+
+bool ScanEngine::Load(std::string* error) {
+  std::lock_guard lock(load_mu_);
+  auto g = std::make_shared<EngineGeneration>();
+  const std::string db = app_folder_ + "\\VirDb\\db1.dbC";
+  He3Status status;
+  if (!FileExists(fs(), db) || !LoadSignatureDatabase(*fa_, db, &g->table, &status)) {
+    *error = "the database " + fs().ToHostPath(db) + " cannot be read";
+    return false;
+  }
+  if (status.rejected()) {
+    *error = "the database " + fs().ToHostPath(db) + " is damaged (" + status.source + ": " + status.message + ")";
+    return false;
+  }
+  LoadSettings(*fa_, app_folder_ + "\\Setting.ini", &g->options);
+  PipelineEnvironment env;
+  env.files = fa_;
+  env.signatures = &g->table;
+  env.messages = messages_;
+  env.app_folder = app_folder_;
+  env.options = [options = g->options] { return options; };
+  g->pipeline = std::make_unique<VerdictPipeline>(std::move(env));
+  g->version = std::string(kServiceProduct) + "/" + g->table.count_text() + "/" + g->table.definition_date();
+  const std::shared_ptr<const EngineGeneration> old = current_.load();
+  g->number = old ? old->number + 1 : 1;
+  current_.store(std::move(g));
+  return true;
+}
+
+std::vector<std::string> CheckFileNames(const EngineGeneration& g, const std::string& machine_path, WalkMemo* memo) {
+  NameCollector rows;
+  g.pipeline->Check(machine_path, Entry::kFile, &rows, memo);
+  return std::move(rows.names);
+}
+
+}  // namespace zefo

@@ -1,0 +1,60 @@
+// The engine the service holds loaded: the signature database and the options of the
+// AppFolder with the verdict pipeline over them, as one generation that RELOAD replaces
+// atomically. A scan takes the current generation and keeps it to its end.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/file_access.h"
+#include "core/message_sink.h"
+#include "core/settings.h"
+#include "core/walk_memo.h"
+#include "detection/pipeline.h"
+#include "signatures/signature_table.h"
+
+namespace zefo {
+
+// The product and version the service names in VERSION.
+constexpr char kServiceProduct[] = "ZEFO 2.3";
+
+struct EngineGeneration {
+  SignatureTable table;
+  Settings options;
+  std::unique_ptr<VerdictPipeline> pipeline;
+  std::string version;  // "ZEFO 2.3/RECORDS/DATE"
+  uint64_t number = 0;  // 1 for the first load, one more for each reload
+};
+
+class ScanEngine {
+ public:
+  ScanEngine(FileAccess* fa, std::string app_folder, MessageSink* messages)
+      : fa_(fa), app_folder_(std::move(app_folder)), messages_(messages) {}
+
+  // Reads the database and the settings anew and makes them current. On failure the
+  // current generation stays and *error says why.
+  bool Load(std::string* error);
+  std::shared_ptr<const EngineGeneration> Current() const { return current_.load(); }
+
+  FileAccess& files() { return *fa_; }
+  FileSystem& fs() { return *fa_->fs(); }
+  const std::string& app_folder() const { return app_folder_; }
+
+ private:
+  FileAccess* const fa_;
+  const std::string app_folder_;  // machine path
+  MessageSink* const messages_;
+  std::mutex load_mu_;  // one load at a time
+  std::atomic<std::shared_ptr<const EngineGeneration>> current_;
+};
+
+// The detection names the pipeline gives one file (machine path): its archive members'
+// first, then its own; empty for a clean file.
+std::vector<std::string> CheckFileNames(const EngineGeneration& g, const std::string& machine_path,
+                                        WalkMemo* memo);
+
+}  // namespace zefo

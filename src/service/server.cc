@@ -1,0 +1,596 @@
+#include "service/server.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <netdb.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "service/path_scan.h"
+
+namespace zefo {
+namespace {
+
+// epoll tags below the first client's id.
+constexpr uint64_t kWakeTag = 1, kSignalTag = 2, kLocalTag = 3, kTcpTag = 4, kFirstClient = 16;
+// Descriptors a single read may carry.
+constexpr size_t kFdsPerRead = 8;
+
+using Clock = std::chrono::steady_clock;
+
+bool EpollSet(int epoll, int op, int fd, uint32_t events, uint64_t tag) {
+  struct epoll_event ev {};
+  ev.events = events;
+  ev.data.u64 = tag;
+  return epoll_ctl(epoll, op, fd, &ev) == 0;
+}
+
+bool ResolveGroup(const std::string& name, gid_t* gid) {
+  if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() < 10) {
+    *gid = static_cast<gid_t>(std::stoul(name));
+    return true;
+  }
+  struct group gr, *found = nullptr;
+  std::vector<char> buf(16384);
+  if (getgrnam_r(name.c_str(), &gr, buf.data(), buf.size(), &found) != 0 || !found) return false;
+  *gid = found->gr_gid;
+  return true;
+}
+
+bool IsPathCommand(CommandKind k) {
+  return k == CommandKind::kScan || k == CommandKind::kContScan || k == CommandKind::kMultiScan ||
+         k == CommandKind::kAllMatchScan;
+}
+
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+}  // namespace
+
+void BlockServiceSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGUSR2);
+  sigaddset(&set, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+Server::Server(const ServiceConfig& config, ScanEngine* engine, ServiceLog* log)
+    : config_(config),
+      engine_(engine),
+      log_(log),
+      streams_(!config.temporary_directory.empty() ? config.temporary_directory
+               : getenv("TMPDIR") && getenv("TMPDIR")[0] == '/' ? getenv("TMPDIR")
+                                                                 : "/tmp") {
+  for (const std::string& p : config_.exclude_paths) exclusions_.Add(p);
+}
+
+Server::~Server() {
+  pool_.reset();
+  if (reloader_.joinable()) reloader_.join();
+}
+
+bool Server::Listen(std::string* error) {
+  epoll_.Reset(epoll_create1(EPOLL_CLOEXEC));
+  wake_.Reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGUSR2);
+  sigaddset(&set, SIGHUP);
+  signals_.Reset(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
+  if (!epoll_.valid() || !wake_.valid() || !signals_.valid()) {
+    *error = std::string("cannot set up the event loop: ") + std::strerror(errno);
+    return false;
+  }
+  EpollSet(epoll_.get(), EPOLL_CTL_ADD, wake_.get(), EPOLLIN, kWakeTag);
+  EpollSet(epoll_.get(), EPOLL_CTL_ADD, signals_.get(), EPOLLIN, kSignalTag);
+  if (!config_.local_socket.empty() && !ListenLocal(error)) return false;
+  if (config_.tcp_port && !ListenTcp(error)) return false;
+  if (!local_listen_.valid() && !tcp_listen_.valid()) {
+    *error = "no socket to listen on (LocalSocket and TCPSocket are both unset)";
+    return false;
+  }
+  SetListening(true);
+  pool_ = std::make_unique<WorkPool>(config_.max_threads, static_cast<size_t>(config_.max_queue));
+  return true;
+}
+
+bool Server::ListenLocal(std::string* error) {
+  const std::string& path = config_.local_socket;
+  struct sockaddr_un addr {};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(addr.sun_path) || path[0] != '/') {
+    *error = "LocalSocket must be an absolute path of fewer than 108 bytes: " + path;
+    return false;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  if (!ResolveGroup(config_.local_socket_group, &socket_gid_)) {
+    *error = "LocalSocketGroup names no group: " + config_.local_socket_group;
+    return false;
+  }
+  const std::string folder = path.substr(0, path.rfind('/'));
+  if (!folder.empty()) mkdir(folder.c_str(), 0755);
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode)) {
+      *error = path + " exists and is not a socket";
+      return false;
+    }
+    UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (connect(probe.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+      *error = "another service already answers on " + path;
+      return false;
+    }
+    unlink(path.c_str());  // left behind by a service that ended
+  }
+  local_listen_.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  const mode_t old = umask(0177);  // private until its mode and group are set
+  const int bound = bind(local_listen_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  umask(old);
+  if (bound != 0) {
+    *error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (chown(path.c_str(), static_cast<uid_t>(-1), socket_gid_) != 0) {
+    log_->Line("the socket " + path + " keeps its group: " + std::strerror(errno));
+  }
+  if (chmod(path.c_str(), config_.local_socket_mode) != 0 ||
+      listen(local_listen_.get(), config_.max_connection_queue_length) != 0) {
+    *error = "cannot listen on " + path + ": " + std::strerror(errno);
+    unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Server::ListenTcp(std::string* error) {
+  struct addrinfo hints {}, *found = nullptr;
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  const std::string port = std::to_string(config_.tcp_port);
+  const int r = getaddrinfo(config_.tcp_addr.c_str(), port.c_str(), &hints, &found);
+  if (r != 0 || !found) {
+    *error = "TCPAddr " + config_.tcp_addr + ": " + gai_strerror(r);
+    return false;
+  }
+  tcp_listen_.Reset(socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  int one = 1;
+  setsockopt(tcp_listen_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  const bool ok = tcp_listen_.valid() && bind(tcp_listen_.get(), found->ai_addr, found->ai_addrlen) == 0 &&
+                  listen(tcp_listen_.get(), config_.max_connection_queue_length) == 0;
+  freeaddrinfo(found);
+  if (!ok) {
+    *error = "cannot listen on " + config_.tcp_addr + ":" + port + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void Server::SetListening(bool on) {
+  if (on == listening_) return;
+  listening_ = on;
+  const int op = on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL;
+  if (local_listen_.valid()) EpollSet(epoll_.get(), op, local_listen_.get(), EPOLLIN, kLocalTag);
+  if (tcp_listen_.valid()) EpollSet(epoll_.get(), op, tcp_listen_.get(), EPOLLIN, kTcpTag);
+}
+
+int Server::Run() {
+  started_ = Clock::now();
+  if (notify) notify("READY=1");
+  log_->Line("ready: " + engine_->Current()->version);
+  auto last_check = Clock::now();
+  struct epoll_event events[64];
+  while (!stopping_) {
+    const int n = epoll_wait(epoll_.get(), events, 64, 250);
+    for (int i = 0; i < n && !stopping_; ++i) {
+      const uint64_t tag = events[i].data.u64;
+      if (tag == kWakeTag) {
+        uint64_t count;
+        while (read(wake_.get(), &count, sizeof(count)) > 0) {
+        }
+      } else if (tag == kSignalTag) {
+        struct signalfd_siginfo si;
+        while (read(signals_.get(), &si, sizeof(si)) == sizeof(si)) {
+          if (si.ssi_signo == SIGUSR2 || si.ssi_signo == SIGHUP) {
+            StartReload();
+          } else {
+            log_->Line(std::string("stopping on ") + (si.ssi_signo == SIGINT ? "SIGINT" : "SIGTERM"));
+            stopping_ = true;
+          }
+        }
+      } else if (tag == kLocalTag || tag == kTcpTag) {
+        Accept(tag == kLocalTag ? local_listen_.get() : tcp_listen_.get(), tag == kLocalTag);
+      } else {
+        const auto it = clients_.find(tag);
+        if (it == clients_.end()) continue;
+        Client& c = *it->second;
+        if (events[i].events & EPOLLERR) {
+          Close(c.id);
+          continue;
+        }
+        if (events[i].events & (EPOLLIN | EPOLLHUP)) Read(c);
+        if (clients_.count(tag) && (events[i].events & EPOLLOUT)) Write(c);
+        if (clients_.count(tag)) Update(c);
+      }
+    }
+    TakeMessages();
+    RetryParked();
+    if (Clock::now() - last_check >= std::chrono::milliseconds(250)) {
+      CheckTimeouts();
+      last_check = Clock::now();
+    }
+  }
+  Stop();
+  return 0;
+}
+
+void Server::Accept(int listen_fd, bool local) {
+  for (;;) {
+    if (clients_.size() >= static_cast<size_t>(config_.max_connections)) {
+      SetListening(false);
+      return;
+    }
+    UniqueFd fd(accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd.valid()) return;
+    Connection::Limits limits;
+    limits.max_command_length = static_cast<size_t>(config_.max_command_length);
+    limits.stream_max_length = static_cast<uint64_t>(config_.stream_max_length);
+    limits.max_outstanding = std::min<size_t>(64, static_cast<size_t>(config_.max_queue));
+    limits.max_pending_fds = local ? kFdsPerRead : 0;
+    const uint64_t id = kFirstClient + next_client_++;
+    auto c = std::make_unique<Client>(id, std::move(fd), local, limits, &streams_);
+    if (local) c->peer = ReadPeerCredentials(c->fd.get());
+    c->last_input = c->last_output = Clock::now();
+    c->events = EPOLLIN;
+    EpollSet(epoll_.get(), EPOLL_CTL_ADD, c->fd.get(), c->events, id);
+    clients_.emplace(id, std::move(c));
+  }
+}
+
+void Server::Read(Client& c) {
+  char buf[65536];
+  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int) * kFdsPerRead)];
+  struct iovec iov {buf, sizeof(buf)};
+  struct msghdr msg {};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof(control);
+  const ssize_t n = recvmsg(c.fd.get(), &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  if (n < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Close(c.id);
+    return;
+  }
+  std::vector<UniqueFd> fds;
+  for (struct cmsghdr* h = CMSG_FIRSTHDR(&msg); h; h = CMSG_NXTHDR(&msg, h)) {
+    if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_RIGHTS) continue;
+    const size_t count = (h->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(h) + i * sizeof(int), sizeof(int));
+      fds.emplace_back(fd);
+    }
+  }
+  if (!c.local) fds.clear();
+  std::vector<Request> ready;
+  if (n == 0 && fds.empty()) {
+    c.conn.ReceiveEnd(&ready);
+  } else {
+    c.last_input = Clock::now();
+    c.conn.Receive(std::string_view(buf, static_cast<size_t>(n)), std::move(fds), &ready);
+  }
+  Dispatch(c, std::move(ready));
+}
+
+void Server::Write(Client& c) {
+  std::string& out = c.conn.output();
+  if (out.empty()) return;
+  const ssize_t n = send(c.fd.get(), out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Close(c.id);
+    return;
+  }
+  out.erase(0, static_cast<size_t>(n));
+  c.last_output = Clock::now();
+  {
+    std::lock_guard lock(c.channel->mu);
+    c.channel->queued = std::max<int64_t>(0, c.channel->queued - n);
+  }
+  c.channel->drained.notify_all();
+}
+
+void Server::Update(Client& c) {
+  if (!c.conn.output().empty()) Write(c);
+  if (!clients_.count(c.id)) return;
+  if (c.conn.Done() && c.conn.output().empty()) {
+    Close(c.id);
+    return;
+  }
+  uint32_t want = 0;
+  if (c.conn.WantsInput()) want |= EPOLLIN;
+  if (!c.conn.output().empty()) want |= EPOLLOUT;
+  if (want != c.events) {
+    if ((want & EPOLLOUT) && !(c.events & EPOLLOUT)) c.last_output = Clock::now();
+    c.events = want;
+    EpollSet(epoll_.get(), EPOLL_CTL_MOD, c.fd.get(), want, c.id);
+  }
+}
+
+void Server::Close(uint64_t id) {
+  const auto it = clients_.find(id);
+  if (it == clients_.end()) return;
+  Client& c = *it->second;
+  {
+    std::lock_guard lock(c.channel->mu);
+    c.channel->closed = true;
+  }
+  c.channel->drained.notify_all();
+  epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, c.fd.get(), nullptr);
+  clients_.erase(it);
+  if (!stopping_ && clients_.size() < static_cast<size_t>(config_.max_connections)) SetListening(true);
+}
+
+void Server::Answer(Client& c, uint64_t request, const std::string& line) {
+  c.conn.Reply(request, line);
+  std::vector<Request> more;
+  c.conn.Finish(request, &more);
+  Dispatch(c, std::move(more));
+}
+
+void Server::Dispatch(Client& c, std::vector<Request> ready) {
+  for (Request& r : ready) {
+    switch (r.kind) {
+      case CommandKind::kPing:
+        Answer(c, r.id, "PONG");
+        break;
+      case CommandKind::kVersion:
+        Answer(c, r.id, engine_->Current()->version);
+        break;
+      case CommandKind::kVersionCommands:
+        Answer(c, r.id, engine_->Current()->version + "| COMMANDS: " + CommandNames());
+        break;
+      case CommandKind::kStats:
+        Answer(c, r.id, Stats());
+        break;
+      case CommandKind::kReload:
+        if (!Trusted(c)) {
+          Answer(c, r.id, "RELOAD: Access denied. ERROR");
+          break;
+        }
+        Answer(c, r.id, "RELOADING");
+        StartReload();
+        break;
+      case CommandKind::kShutdown:
+        if (!Trusted(c)) {
+          Answer(c, r.id, "SHUTDOWN: Access denied. ERROR");
+          break;
+        }
+        log_->Line("stopping on SHUTDOWN from uid " + std::to_string(c.peer.uid));
+        stopping_ = true;
+        {
+          std::vector<Request> none;
+          c.conn.Finish(r.id, &none);  // no reply: the connection closes with the service
+        }
+        break;
+      default: {
+        auto shared = std::make_shared<Request>(std::move(r));
+        if (!parked_.empty() || !Submit(c.id, shared)) parked_.push_back({c.id, shared});
+      }
+    }
+  }
+}
+
+bool Server::Submit(uint64_t client, const std::shared_ptr<Request>& r) {
+  const auto it = clients_.find(client);
+  if (it == clients_.end()) return true;  // gone: nothing to run
+  Client& c = *it->second;
+  return pool_->TrySubmit([this, channel = c.channel, client, peer = c.peer, local = c.local, r] {
+    RunRequest(channel, client, peer, local, *r);
+  });
+}
+
+void Server::RetryParked() {
+  while (!parked_.empty()) {
+    if (!Submit(parked_.front().client, parked_.front().request)) return;
+    parked_.pop_front();
+  }
+}
+
+void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client, const PeerCredentials& peer,
+                        bool local, const Request& r) {
+  const std::shared_ptr<const EngineGeneration> engine = engine_->Current();
+  ScanScope scope;
+  scope.engine = engine.get();
+  scope.fs = &engine_->fs();
+  scope.exclusions = &exclusions_;
+  scope.pool = pool_.get();
+  scope.line = [&](const std::string& line) {
+    if (line.size() > 6 && line.compare(line.size() - 6, 6, " FOUND") == 0) log_->Line(line);
+    Post(channel, client, r.id, line, false);
+  };
+  scope.cancelled = [&] { return channel->closed.load() || stopping_.load(); };
+  if (r.kind == CommandKind::kInstream) {
+    ScanDescriptor(scope, r.fd.get(), "stream");
+  } else if (r.kind == CommandKind::kFildes) {
+    ScanDescriptor(scope, r.fd.get(), "fd[" + std::to_string(r.fd.get()) + "]");
+  } else if (IsPathCommand(r.kind)) {
+    // The scan opens files as the client would: root as itself, others with their own
+    // identity (peers whose identity is unknown as nobody).
+    const bool as_root = geteuid() == 0;
+    const bool self = local && peer.known && (peer.uid == 0 || (!as_root && peer.uid == geteuid()));
+    if (self) {
+      ScanPath(scope, r.kind, r.path);
+    } else if (as_root) {
+      const PeerCredentials who = local && peer.known ? peer : NobodyCredentials();
+      FsIdentityScope as(who);
+      scope.identity = &who;
+      if (as.ok()) {
+        ScanPath(scope, r.kind, r.path);
+      } else {
+        scope.line(r.path + ": Access denied. ERROR");
+      }
+    } else {
+      scope.line(r.path + ": Access denied. ERROR");
+    }
+  }
+  Post(channel, client, r.id, std::string(), true);
+}
+
+void Server::Post(const std::shared_ptr<Channel>& channel, uint64_t client, uint64_t request, std::string line,
+                  bool finished) {
+  if (!finished) {
+    std::unique_lock lock(channel->mu);
+    channel->drained.wait(lock, [&] { return channel->closed.load() || channel->queued < config_.max_reply_buffer; });
+    if (channel->closed) return;
+    channel->queued += static_cast<int64_t>(line.size()) + 16;
+  }
+  {
+    std::lock_guard lock(messages_mu_);
+    messages_.push_back({client, request, std::move(line), finished});
+  }
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t w = write(wake_.get(), &one, sizeof(one));
+}
+
+void Server::TakeMessages() {
+  std::vector<Message> taken;
+  {
+    std::lock_guard lock(messages_mu_);
+    taken.swap(messages_);
+  }
+  std::vector<uint64_t> touched;
+  for (Message& m : taken) {
+    const auto it = clients_.find(m.client);
+    if (it == clients_.end()) continue;
+    Client& c = *it->second;
+    if (m.finished) {
+      std::vector<Request> more;
+      c.conn.Finish(m.request, &more);
+      Dispatch(c, std::move(more));
+    } else {
+      c.conn.Reply(m.request, m.line);
+    }
+    if (touched.empty() || touched.back() != m.client) touched.push_back(m.client);
+  }
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  for (uint64_t id : touched) {
+    const auto it = clients_.find(id);
+    if (it != clients_.end()) Update(*it->second);
+  }
+}
+
+void Server::CheckTimeouts() {
+  const auto now = Clock::now();
+  const auto read_limit = std::chrono::seconds(config_.command_read_timeout);
+  const auto idle_limit = std::chrono::seconds(config_.idle_timeout);
+  std::vector<uint64_t> ids;
+  for (const auto& [id, c] : clients_) ids.push_back(id);
+  for (uint64_t id : ids) {
+    const auto it = clients_.find(id);
+    if (it == clients_.end()) continue;
+    Client& c = *it->second;
+    if (!c.conn.output().empty() && now - c.last_output > idle_limit) {
+      Close(id);  // the client does not read its replies
+      continue;
+    }
+    if (c.conn.Partial() && now - c.last_input > read_limit) {
+      c.conn.ReadTimedOut();
+    } else if (c.conn.Waiting() && now - c.last_input > (c.conn.InSession() ? idle_limit : read_limit)) {
+      if (c.conn.InSession()) {
+        Close(id);
+        continue;
+      }
+      c.conn.ReadTimedOut();
+    }
+    Update(c);
+  }
+}
+
+bool Server::Trusted(const Client& c) const {
+  if (!c.local || !c.peer.known) return false;
+  if (c.peer.uid == 0 || c.peer.uid == geteuid() || c.peer.gid == socket_gid_) return true;
+  return std::find(c.peer.groups.begin(), c.peer.groups.end(), socket_gid_) != c.peer.groups.end();
+}
+
+void Server::StartReload() {
+  if (reloading_.exchange(true)) return;
+  if (reloader_.joinable()) reloader_.join();
+  reloader_ = std::thread([this] {
+    if (notify) notify("RELOADING=1");
+    std::string error;
+    if (engine_->Load(&error)) {
+      log_->Line("database reloaded: " + engine_->Current()->version);
+    } else {
+      log_->Line("reload failed, the loaded database stays: " + error);
+    }
+    if (notify) notify("READY=1");
+    reloading_ = false;
+  });
+}
+
+std::string Server::Stats() const {
+  const int busy = pool_->busy();
+  char text[512];
+  std::snprintf(text, sizeof(text),
+                "POOLS: 1\n\nSTATE: VALID PRIMARY\nTHREADS: live %d  idle %d max %d idle-timeout %d\n"
+                "QUEUE: %zu items\n\tCLIENTS %zu\n\tPARKED %zu\n\tUPTIME %.0f\n\n"
+                "MEMSTATS: heap N/A mmap N/A used N/A free N/A releasable N/A pools 1 pools_used %.3fM "
+                "pools_total %.3fM\nEND",
+                busy, pool_->threads() - busy, pool_->threads(), config_.idle_timeout, pool_->queued(),
+                clients_.size(), parked_.size(),
+                std::chrono::duration<double>(Clock::now() - started_).count(), ResidentMiB(), ResidentMiB());
+  return text;
+}
+
+void Server::Stop() {
+  if (notify) notify("STOPPING=1");
+  // Whatever happens below, the service is gone within two seconds.
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    _exit(0);
+  }).detach();
+  SetListening(false);
+  if (local_listen_.valid()) unlink(config_.local_socket.c_str());
+  local_listen_.Reset();
+  tcp_listen_.Reset();
+  for (auto& [id, c] : clients_) {
+    std::lock_guard lock(c->channel->mu);
+    c->channel->closed = true;
+    c->channel->drained.notify_all();
+  }
+  // The replies already made go out to clients that read them; the rest is cut.
+  TakeMessages();
+  for (auto& [id, c] : clients_) {
+    if (!c->conn.output().empty()) send(c->fd.get(), c->conn.output().data(), c->conn.output().size(),
+                                        MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  clients_.clear();
+  pool_.reset();
+  if (reloader_.joinable()) reloader_.join();
+  log_->Line("stopped");
+}
+
+}  // namespace zefo

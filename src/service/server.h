@@ -1,0 +1,121 @@
+// zefod's event loop: the listening sockets, one Connection per client, the requests run on
+// the worker pool, replies written back as clients read them, timeouts, and the signals
+// that stop the service or reload its database.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "history/exclusions.h"
+#include "service/config.h"
+#include "service/connection.h"
+#include "service/peer_identity.h"
+#include "service/scan_engine.h"
+#include "service/service_log.h"
+#include "service/stream_store.h"
+#include "service/unique_fd.h"
+#include "service/work_pool.h"
+
+namespace zefo {
+
+class Server {
+ public:
+  Server(const ServiceConfig& config, ScanEngine* engine, ServiceLog* log);
+  ~Server();
+
+  // Creates the sockets (the local one with its mode and group). False with *error.
+  bool Listen(std::string* error);
+  // Serves until SIGTERM, SIGINT or SHUTDOWN; SIGUSR2 reloads. The signals must be blocked in
+  // every thread (BlockServiceSignals) before the server is made. Returns the exit status.
+  int Run();
+
+  // Called once the service is ready (the socket answers) and at each reload's end.
+  std::function<void(const std::string& state)> notify;
+
+ private:
+  // What a client's requests share with the workers that run them.
+  struct Channel {
+    std::atomic<bool> closed{false};
+    std::mutex mu;
+    std::condition_variable drained;
+    int64_t queued = 0;  // reply bytes handed to the loop, not yet sent
+  };
+  struct Client {
+    uint64_t id;
+    UniqueFd fd;
+    bool local;  // a local socket (descriptors can be passed, the peer is known)
+    PeerCredentials peer;
+    Connection conn;
+    std::shared_ptr<Channel> channel;
+    std::chrono::steady_clock::time_point last_input, last_output;
+    uint32_t events = 0;  // the epoll interest now
+    Client(uint64_t i, UniqueFd f, bool l, Connection::Limits limits, StreamStore* streams)
+        : id(i), fd(std::move(f)), local(l), conn(limits, streams), channel(std::make_shared<Channel>()) {}
+  };
+  struct Message {
+    uint64_t client, request;
+    std::string line;
+    bool finished;
+  };
+  struct Parked {
+    uint64_t client;
+    std::shared_ptr<Request> request;
+  };
+
+  bool ListenLocal(std::string* error);
+  bool ListenTcp(std::string* error);
+  void Accept(int listen_fd, bool local);
+  void Read(Client& c);
+  void Write(Client& c);
+  void Update(Client& c);  // epoll interest; closes a finished client
+  void Close(uint64_t id);
+  void Dispatch(Client& c, std::vector<Request> ready);
+  void Answer(Client& c, uint64_t request, const std::string& line);
+  bool Submit(uint64_t client, const std::shared_ptr<Request>& r);
+  void RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client, const PeerCredentials& peer,
+                  bool local, const Request& r);
+  // From a worker: one reply line, or the request's end; waits while the client's replies pile up.
+  void Post(const std::shared_ptr<Channel>& channel, uint64_t client, uint64_t request, std::string line,
+            bool finished);
+  void TakeMessages();
+  void RetryParked();
+  void CheckTimeouts();
+  void StartReload();
+  void Stop();
+  bool Trusted(const Client& c) const;  // may SHUTDOWN and RELOAD
+  std::string Stats() const;
+  void SetListening(bool on);
+
+  const ServiceConfig config_;
+  ScanEngine* const engine_;
+  ServiceLog* const log_;
+  Exclusions exclusions_;
+  TempStreamStore streams_;
+  gid_t socket_gid_ = 0;
+  UniqueFd epoll_, signals_, wake_, local_listen_, tcp_listen_;
+  bool listening_ = false;
+  std::atomic<bool> stopping_{false};
+  uint64_t next_client_ = 1;
+  std::map<uint64_t, std::unique_ptr<Client>> clients_;
+  std::deque<Parked> parked_;
+  std::mutex messages_mu_;
+  std::vector<Message> messages_;
+  std::thread reloader_;
+  std::atomic<bool> reloading_{false};
+  std::unique_ptr<WorkPool> pool_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+// Blocks the signals the server takes through its loop (call before any thread starts).
+void BlockServiceSignals();
+
+}  // namespace zefo
