@@ -42,6 +42,15 @@ Setter List(std::vector<std::string> ServiceConfig::*field) {
 Setter Flag(bool ServiceConfig::*field) {
   return [field](const std::string& v, ServiceConfig* c) { return ParseBool(v, &(c->*field)); };
 }
+// yes/no into 1/0 over the "not set" of -1.
+Setter Choice(int ServiceConfig::*field) {
+  return [field](const std::string& v, ServiceConfig* c) {
+    bool on;
+    if (!ParseBool(v, &on)) return false;
+    c->*field = on ? 1 : 0;
+    return true;
+  };
+}
 template <typename T>
 Setter Number(T ServiceConfig::*field, int64_t min, int64_t max, bool sized = false) {
   return [=](const std::string& v, ServiceConfig* c) {
@@ -75,6 +84,8 @@ const std::map<std::string, Setter>& Keys() {
       {"IdleTimeout", Number(&ServiceConfig::idle_timeout, 1, 86400)},
       {"ExcludePath", List(&ServiceConfig::exclude_paths)},
       {"AlertExceedsMax", Flag(&ServiceConfig::alert_exceeds_max)},
+      {"ScanArchive", Choice(&ServiceConfig::scan_archive)},
+      {"HeuristicScan", Choice(&ServiceConfig::heuristic_scan)},
       {"LogFile", Text(&ServiceConfig::log_file)},
       {"TemporaryDirectory", Text(&ServiceConfig::temporary_directory)},
       {"Foreground", Flag(&ServiceConfig::foreground)},

@@ -25,6 +25,9 @@ struct ServiceConfig {
   int idle_timeout = 30;                   // seconds a session may wait for its next command
   std::vector<std::string> exclude_paths;  // host paths: each excludes itself and all below it
   bool alert_exceeds_max = false;
+  // Options of the AppFolder's Setting.ini the service overrides: -1 keeps the file's value.
+  int scan_archive = -1;     // "Scan ZIP GZIP TAR Archive"
+  int heuristic_scan = -1;   // "Use Heuristic Function"
   std::string log_file;                    // empty: standard error
   std::string temporary_directory;         // empty: $TMPDIR, else /tmp
   bool foreground = false;

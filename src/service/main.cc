@@ -123,7 +123,10 @@ int main(int argc, char** argv) {
   const std::string app_folder = fs->ToMachinePath(host_app);
   if (app_folder.empty()) return Fail("the AppFolder is not on this machine: " + host_app);
   FileAccess fa(fs.get());
-  ScanEngine engine(&fa, app_folder, &log);
+  std::vector<std::pair<Option, int>> overrides;
+  if (config.scan_archive >= 0) overrides.emplace_back(Option::kScanArchives, config.scan_archive);
+  if (config.heuristic_scan >= 0) overrides.emplace_back(Option::kUseHeuristics, config.heuristic_scan);
+  ScanEngine engine(&fa, app_folder, &log, std::move(overrides));
   std::string error;
   if (!engine.Load(&error)) return Fail(error);
 

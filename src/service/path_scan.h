@@ -24,13 +24,21 @@ struct ScanScope {
   const PeerCredentials* identity = nullptr;  // taken by each worker a MULTISCAN uses; null: none
   std::function<void(const std::string& line)> line;  // one reply line; called from any worker
   std::function<bool()> cancelled;                    // the client is gone or the service stops
+  // A private folder (host path) where descriptors get the names the checks go by.
+  std::string names_folder;
 };
 
 // Runs a path command on path (as sent); the calling thread already has the client's identity.
 void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path);
 
 // Checks the regular file open as fd (a stream kept by the service, or a descriptor the
-// client passed) and gives one line: "LABEL: NAME FOUND", "LABEL: OK" or an error.
-void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label);
+// client passed) and gives one line: "LABEL: NAME FOUND", "LABEL: OK" or an error. The checks
+// that go by the file's name see the name the descriptor's file has (a passed file) or, for
+// bytes without a name, "stream" with the extension of the archive kind its first bytes show.
+void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label, bool use_own_name);
+
+// The name the checks see for a descriptor's file: its own base name when use_own_name and it
+// has a plain one, else "stream" with ".zip" (ZIP or GZIP bytes) or ".tar" (a ustar header).
+std::string DescriptorCheckName(int fd, bool use_own_name);
 
 }  // namespace zefo

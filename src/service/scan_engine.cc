@@ -29,6 +29,7 @@ bool ScanEngine::Load(std::string* error) {
     return false;
   }
   LoadSettings(*fa_, app_folder_ + "\\Setting.ini", &g->options);
+  for (const auto& [option, value] : overrides_) g->options.Store(static_cast<int>(option), value);
   PipelineEnvironment env;
   env.files = fa_;
   env.signatures = &g->table;

@@ -32,8 +32,10 @@ struct EngineGeneration {
 
 class ScanEngine {
  public:
-  ScanEngine(FileAccess* fa, std::string app_folder, MessageSink* messages)
-      : fa_(fa), app_folder_(std::move(app_folder)), messages_(messages) {}
+  // overrides: (option, value) pairs set over the settings file's values.
+  ScanEngine(FileAccess* fa, std::string app_folder, MessageSink* messages,
+             std::vector<std::pair<Option, int>> overrides = {})
+      : fa_(fa), app_folder_(std::move(app_folder)), messages_(messages), overrides_(std::move(overrides)) {}
 
   // Reads the database and the settings anew and makes them current. On failure the
   // current generation stays and *error says why.
@@ -48,6 +50,7 @@ class ScanEngine {
   FileAccess* const fa_;
   const std::string app_folder_;  // machine path
   MessageSink* const messages_;
+  const std::vector<std::pair<Option, int>> overrides_;
   std::mutex load_mu_;  // one load at a time
   std::atomic<std::shared_ptr<const EngineGeneration>> current_;
 };

@@ -1,5 +1,6 @@
 #include "service/server.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <netdb.h>
@@ -78,15 +79,37 @@ Server::Server(const ServiceConfig& config, ScanEngine* engine, ServiceLog* log)
     : config_(config),
       engine_(engine),
       log_(log),
-      streams_(!config.temporary_directory.empty() ? config.temporary_directory
-               : getenv("TMPDIR") && getenv("TMPDIR")[0] == '/' ? getenv("TMPDIR")
-                                                                 : "/tmp") {
+      streams_folder_(!config.temporary_directory.empty() ? config.temporary_directory
+                      : getenv("TMPDIR") && getenv("TMPDIR")[0] == '/' ? getenv("TMPDIR")
+                                                                        : "/tmp"),
+      streams_(streams_folder_) {
   for (const std::string& p : config_.exclude_paths) exclusions_.Add(p);
 }
 
 Server::~Server() {
   pool_.reset();
   if (reloader_.joinable()) reloader_.join();
+  RemoveNamesFolder();
+}
+
+void Server::RemoveNamesFolder() {
+  if (names_folder_.empty()) return;
+  if (DIR* d = opendir(names_folder_.c_str())) {  // what a stopped request left
+    while (struct dirent* e = readdir(d)) {
+      const std::string sub = names_folder_ + "/" + e->d_name;
+      if (e->d_name[0] == '.') continue;
+      if (DIR* s = opendir(sub.c_str())) {
+        while (struct dirent* f = readdir(s)) {
+          if (f->d_name[0] != '.' || f->d_name[1]) unlink((sub + "/" + f->d_name).c_str());
+        }
+        closedir(s);
+      }
+      rmdir(sub.c_str());
+    }
+    closedir(d);
+  }
+  rmdir(names_folder_.c_str());
+  names_folder_.clear();
 }
 
 bool Server::Listen(std::string* error) {
@@ -111,6 +134,12 @@ bool Server::Listen(std::string* error) {
     *error = "no socket to listen on (LocalSocket and TCPSocket are both unset)";
     return false;
   }
+  std::string names = streams_folder_ + "/zefod-names-XXXXXX";
+  if (!mkdtemp(names.data())) {
+    *error = "cannot make a private folder in " + streams_folder_ + ": " + std::strerror(errno);
+    return false;
+  }
+  names_folder_ = names;
   SetListening(true);
   pool_ = std::make_unique<WorkPool>(config_.max_threads, static_cast<size_t>(config_.max_queue));
   return true;
@@ -426,15 +455,16 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
   scope.fs = &engine_->fs();
   scope.exclusions = &exclusions_;
   scope.pool = pool_.get();
+  scope.names_folder = names_folder_;
   scope.line = [&](const std::string& line) {
     if (line.size() > 6 && line.compare(line.size() - 6, 6, " FOUND") == 0) log_->Line(line);
     Post(channel, client, r.id, line, false);
   };
   scope.cancelled = [&] { return channel->closed.load() || stopping_.load(); };
   if (r.kind == CommandKind::kInstream) {
-    ScanDescriptor(scope, r.fd.get(), "stream");
+    ScanDescriptor(scope, r.fd.get(), "stream", false);
   } else if (r.kind == CommandKind::kFildes) {
-    ScanDescriptor(scope, r.fd.get(), "fd[" + std::to_string(r.fd.get()) + "]");
+    ScanDescriptor(scope, r.fd.get(), "fd[" + std::to_string(r.fd.get()) + "]", true);
   } else if (IsPathCommand(r.kind)) {
     // The scan opens files as the client would: root as itself, others with their own
     // identity (peers whose identity is unknown as nobody).
@@ -590,6 +620,7 @@ void Server::Stop() {
   clients_.clear();
   pool_.reset();
   if (reloader_.joinable()) reloader_.join();
+  RemoveNamesFolder();
   log_->Line("stopped");
 }
 

@@ -94,12 +94,15 @@ class Server {
   bool Trusted(const Client& c) const;  // may SHUTDOWN and RELOAD
   std::string Stats() const;
   void SetListening(bool on);
+  void RemoveNamesFolder();
 
   const ServiceConfig config_;
   ScanEngine* const engine_;
   ServiceLog* const log_;
   Exclusions exclusions_;
+  const std::string streams_folder_;
   TempStreamStore streams_;
+  std::string names_folder_;  // where descriptors are named for their checks
   gid_t socket_gid_ = 0;
   UniqueFd epoll_, signals_, wake_, local_listen_, tcp_listen_;
   bool listening_ = false;
