@@ -214,11 +214,14 @@ void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label, bo
   // The descriptor's own file, reached through a link in the private folder that points at the
   // process's descriptor: the same open file the client handed over, under the name the checks
   // go by. The descriptor's number keeps the link's folder apart from every other's.
+  // The folders stay for the next descriptor of the number.
   const std::string folder = scope.names_folder + "/" + std::to_string(fd);
   const std::string host = folder + "/" + DescriptorCheckName(fd, use_own_name);
   const std::string target = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
-  if (mkdir(folder.c_str(), 0700) != 0 || symlink(target.c_str(), host.c_str()) != 0) {
-    rmdir(folder.c_str());
+  bool named = symlink(target.c_str(), host.c_str()) == 0;
+  if (!named && errno == EEXIST) named = unlink(host.c_str()) == 0 && symlink(target.c_str(), host.c_str()) == 0;
+  if (!named && errno == ENOENT) named = mkdir(folder.c_str(), 0700) == 0 && symlink(target.c_str(), host.c_str()) == 0;
+  if (!named) {
     scope.line(label + ": The file cannot be named for its checks. ERROR");
     return;
   }
@@ -232,7 +235,6 @@ void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label, bo
     scope.line(label + ": " + (names.empty() ? std::string("OK") : names.front() + " FOUND"));
   }
   unlink(host.c_str());
-  rmdir(folder.c_str());
 }
 
 }  // namespace zefo
