@@ -10,6 +10,7 @@
 #include "cli/cli_context.h"
 #include "cli/json.h"
 #include "cli/scan_progress.h"
+#include "cli/service_scan.h"
 #include "core/file_helpers.h"
 #include "core/settings.h"
 #include "detection/pipeline.h"
@@ -19,6 +20,7 @@
 #include "scan/extension_filter.h"
 #include "scan/list_layouts.h"
 #include "scan/memory_scan.h"
+#include "service/row_scan.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -32,6 +34,8 @@ struct ScanOptions {
   bool processes = false;  // the Process Scan instead of paths
   std::optional<FixMode> fix;
   std::string db;
+  bool db_given = false;
+  std::string service;  // the service's socket with --service; empty: scan here
   std::vector<std::string> paths;
 };
 
@@ -129,7 +133,7 @@ int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
 int Usage(const std::string& why) {
   return CliContext::Fail(kExitUsage, why + "\nusage: scan [--heuristics|--no-heuristics] [--archives|--no-archives] "
                                             "[--filter-ext] [--filter-size] [--entry=file|realtime|process] "
-                                            "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] PATH... | --processes");
+                                            "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] [--service[=SOCKET]] PATH... | --processes");
 }
 
 // Deletes or quarantines every detected file (programs running it are ended first) and
@@ -158,6 +162,43 @@ void ApplyFix(CliContext& ctx, const ScanOptions& o, const std::vector<Detection
   std::cout << out << std::flush;
 }
 
+void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t detected, std::chrono::steady_clock::time_point start) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  char time[32];
+  std::snprintf(time, sizeof(time), "%.2f s", seconds);
+  std::cout << "\nFiles scanned: " << scanned << "\nFiles ignored: " << ignored << "\nDetected: " << detected
+            << "\nTime: " << time << "\n";
+}
+
+// The walk and the checks done by a running zefod; rows printed as they come, in walk order.
+int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std::pair<std::string, bool>>& targets) {
+  const auto start = std::chrono::steady_clock::now();
+  uint64_t scanned = 0, ignored = 0, detected = 0;
+  std::vector<DetectionRecord> found;
+  for (const auto& [machine, is_folder] : targets) {
+    const std::string host = ctx.HostPath(machine);
+    std::string error;
+    const bool ok = ScanThroughService(
+        o.service, ScanRowsArgument(o.settings, o.entry == Entry::kRealTime ? 'r' : 'f', host),
+        [&](const ServiceRow& r) {
+          DetectionRecord row;
+          const size_t member = r.host_path.find("|> ");
+          row.path = ctx.MachinePath(r.host_path.substr(0, member)) +
+                     (member == std::string::npos ? std::string() : r.host_path.substr(member));
+          row.name = r.name;
+          row.size = r.size;
+          ++detected;
+          std::cout << ctx.DetectionLine(row, o.json) << std::flush;
+          if (o.fix) found.push_back(row);
+        },
+        &scanned, &ignored, &error);
+    if (!ok) return CliContext::Fail(kExitUsage, error);
+  }
+  if (o.fix) ApplyFix(ctx, o, found);
+  if (!o.json) PrintSummary(scanned, ignored, detected, start);
+  return detected ? kExitFound : kExitOk;
+}
+
 }  // namespace
 
 int RunScan(CliContext& ctx, const CommandArgs& args) {
@@ -175,7 +216,9 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a == "--processes") o.processes = true;
     else if (a == "--fix=quarantine") o.fix = FixMode::kQuarantine;
     else if (a == "--fix=delete") o.fix = FixMode::kDelete;
-    else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5));
+    else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5)), o.db_given = true;
+    else if (a == "--service") o.service = kDefaultServiceSocket;
+    else if (a.rfind("--service=", 0) == 0 && a.size() > 10) o.service = a.substr(10);
     else if (a.rfind("--entry=", 0) == 0) {
       const std::string e = a.substr(8);
       if (e == "file") o.entry = Entry::kFile;
@@ -206,6 +249,11 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     if (a == attr::kInvalid) return CliContext::Fail(kExitUsage, p + ": no such file or folder");
     targets.emplace_back(m, (a & attr::kDirectory) != 0);
   }
+  if (!o.service.empty()) {
+    if (o.db_given) return Usage("--service scans with the service's database; --db cannot be given");
+    if (o.entry == Entry::kProcess) return Usage("--service scans with the file and real-time entries");
+    return RunServiceScan(ctx, o, targets);
+  }
   SignatureTable table;
   if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
   StderrMessageSink messages;
@@ -217,13 +265,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   for (const auto& [path, is_folder] : targets) scanner.Walk(path, is_folder);
   progress.Stop();
   if (o.fix) ApplyFix(ctx, o, scanner.found());
-  if (!o.json) {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    char time[32];
-    std::snprintf(time, sizeof(time), "%.2f s", seconds);
-    std::cout << "\nFiles scanned: " << scanner.scanned() << "\nFiles ignored: " << scanner.ignored()
-              << "\nDetected: " << scanner.detected() << "\nTime: " << time << "\n";
-  }
+  if (!o.json) PrintSummary(scanner.scanned(), scanner.ignored(), scanner.detected(), start);
   return scanner.detected() ? kExitFound : kExitOk;
 }
 

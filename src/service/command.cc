@@ -29,6 +29,7 @@ constexpr CommandSpec kCommands[] = {
     {"IDSESSION", CommandKind::kIdSession, false, false, false},
     {"INSTREAM", CommandKind::kInstream, false, false, true},
     {"ALLMATCHSCAN", CommandKind::kAllMatchScan, true, true, false},
+    {"SCANROWS", CommandKind::kScanRows, true, false, false},
 };
 
 const CommandSpec* SpecOf(CommandKind kind) {

@@ -25,6 +25,7 @@ enum class CommandKind {
   kStats,
   kIdSession,
   kEnd,
+  kScanRows,  // the service's own: every detection row of a walk with the client's options
 };
 
 enum class Framing {

@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "core/walk_memo.h"
-#include "platform/machine_path.h"
+#include "service/tree_walk.h"
 
 namespace zefo {
 namespace {
 
-struct Target {
-  std::string host;     // as replies show it
-  std::string machine;  // as the pipeline reads it
-};
+using Target = WalkTarget;
 
 // One command's walk: what it found, and whether it is to stop.
 class Walk {
@@ -29,23 +26,15 @@ class Walk {
   Walk(const ScanScope& scope, CommandKind kind) : scope_(scope), kind_(kind), memo_(scope.fs) {}
 
   void Folder(const Target& folder) {
-    std::vector<FindData> entries;
-    if (!scope_.fs->ListFolder(folder.machine, &entries, FileSystem::Listing::kKinds)) return;
-    for (const FindData& e : entries) {
-      if (Stopped()) return;
-      if (e.attributes & attr::kReparsePoint) continue;
-      Target child{folder.host == "/" ? "/" + e.name : folder.host + "/" + e.name,
-                   JoinMachinePath(folder.machine, e.name)};
-      if (Excluded(child)) continue;
-      if (e.attributes & attr::kDirectory) {
-        Folder(child);
-      } else if (group_) {
-        chunk_.push_back(std::move(child));
-        if (chunk_.size() == kChunkFiles) Hand();
-      } else {
-        File(child);
-      }
-    }
+    TreeWalkCalls calls;
+    calls.stop = [this] { return Stopped(); };
+    calls.excluded = [this](const Target& t) { scope_.line(t.host + ": Excluded"); };
+    calls.file = [this](const Target& f) {
+      if (!group_) return File(f);
+      chunk_.push_back(f);
+      if (chunk_.size() == kChunkFiles) Hand();
+    };
+    WalkTree(*scope_.fs, scope_.exclusions, folder, calls);
   }
 
   // Checks one file and gives its lines; false when it could not be read.
@@ -124,15 +113,6 @@ class Walk {
   std::vector<Target> chunk_;
 };
 
-// The path as replies show it: leading and trailing slashes single ("//a/b/" is "/a/b").
-std::string Tidy(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  size_t lead = 0;
-  while (lead + 1 < p.size() && p[lead] == '/' && p[lead + 1] == '/') ++lead;
-  return p.substr(lead);
-}
-
 }  // namespace
 
 void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path) {
@@ -140,7 +120,7 @@ void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path)
     scope.line(path + ": Not an absolute path. ERROR");
     return;
   }
-  const Target top{Tidy(path), scope.fs->ToMachinePath(path)};
+  const Target top{TidyHostPath(path), scope.fs->ToMachinePath(path)};
   Walk walk(scope, kind);
   if (walk.Excluded(top)) return;
   struct stat st;

@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "service/path_scan.h"
+#include "service/row_scan.h"
 
 namespace zefo {
 namespace {
@@ -52,7 +53,15 @@ bool ResolveGroup(const std::string& name, gid_t* gid) {
 
 bool IsPathCommand(CommandKind k) {
   return k == CommandKind::kScan || k == CommandKind::kContScan || k == CommandKind::kMultiScan ||
-         k == CommandKind::kAllMatchScan;
+         k == CommandKind::kAllMatchScan || k == CommandKind::kScanRows;
+}
+
+void RunPathCommand(const ScanScope& scope, const Request& r) {
+  if (r.kind == CommandKind::kScanRows) {
+    ScanRows(scope, r.path);
+  } else {
+    ScanPath(scope, r.kind, r.path);
+  }
 }
 
 double ResidentMiB() {
@@ -471,13 +480,13 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
     const bool as_root = geteuid() == 0;
     const bool self = local && peer.known && (peer.uid == 0 || (!as_root && peer.uid == geteuid()));
     if (self) {
-      ScanPath(scope, r.kind, r.path);
+      RunPathCommand(scope, r);
     } else if (as_root) {
       const PeerCredentials who = local && peer.known ? peer : NobodyCredentials();
       FsIdentityScope as(who);
       scope.identity = &who;
       if (as.ok()) {
-        ScanPath(scope, r.kind, r.path);
+        RunPathCommand(scope, r);
       } else {
         scope.line(r.path + ": Access denied. ERROR");
       }

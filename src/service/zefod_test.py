@@ -147,7 +147,7 @@ class Protocol(ServiceCase):
             (b"zPING\0zPING\0", b"PONG\0"),  # one command outside a session
             (b"zVERSION\0", v + b"\0"),
             (b"nVERSIONCOMMANDS\n", v + b"| COMMANDS: SCAN QUIT RELOAD PING CONTSCAN VERSIONCOMMANDS VERSION "
-             b"END SHUTDOWN MULTISCAN FILDES STATS IDSESSION INSTREAM ALLMATCHSCAN\n"),
+             b"END SHUTDOWN MULTISCAN FILDES STATS IDSESSION INSTREAM ALLMATCHSCAN SCANROWS\n"),
             (b"VERSIONCOMMANDS\n", b"UNKNOWN COMMAND\n"),
             (b"zFOO\0", b"UNKNOWN COMMAND\0"),
             (b"zping\0", b"UNKNOWN COMMAND\0"),
@@ -246,6 +246,27 @@ class SameVerdicts(ServiceCase):
         service = dict(l[:-len(" FOUND")].split(": ", 1) for l in reply.split("\0") if l.endswith(" FOUND"))
         self.assertGreater(len(first), 10)
         self.assertEqual(service, first)
+
+
+    def test_cli_through_the_service_prints_what_it_prints_alone(self):
+        base = [CLI, "--app-folder=" + self.svc.app, "--machine=" + os.path.join(self.svc.dir, "machine"), "scan"]
+        for options in (["--archives"], ["--archives", "--filter-ext", "--json"], ["--no-heuristics"],
+                        ["--entry=realtime"]):
+            with self.subTest(options=options):
+                targets = [self.files, self.path("eicar.com")]
+                alone = subprocess.run(base + options + targets, capture_output=True, text=True)
+                served = subprocess.run(base + options + ["--service=" + self.svc.sock] + targets,
+                                        capture_output=True, text=True)
+                self.assertEqual(served.returncode, alone.returncode)
+                strip = lambda out: [l for l in out.splitlines() if not l.startswith("Time: ")]
+                self.assertEqual(strip(served.stdout), strip(alone.stdout))
+                self.assertGreater(len(strip(alone.stdout)), 5)
+        clean = subprocess.run(base + ["--service=" + self.svc.sock, self.path("notes.txt")], capture_output=True, text=True)
+        self.assertEqual(clean.returncode, 0)
+        gone = subprocess.run(base + ["--service=" + os.path.join(self.svc.dir, "none.sock"), self.files],
+                              capture_output=True, text=True)
+        self.assertEqual(gone.returncode, 2)
+        self.assertIn("does not answer", gone.stderr)
 
 
 @unittest.skipUnless(shutil.which("clamdscan"), "clamdscan is not installed")

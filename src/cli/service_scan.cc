@@ -1,0 +1,64 @@
+#include "cli/service_scan.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "service/row_scan.h"
+#include "service/unique_fd.h"
+
+namespace zefo {
+
+bool ScanThroughService(const std::string& socket_path, const std::string& argument,
+                        const std::function<void(const ServiceRow&)>& on_row, uint64_t* scanned,
+                        uint64_t* ignored, std::string* error) {
+  struct sockaddr_un addr {};
+  addr.sun_family = AF_UNIX;
+  if (socket_path.size() >= sizeof(addr.sun_path)) {
+    *error = socket_path + ": the socket path is too long";
+    return false;
+  }
+  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid() || connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    *error = "the scan service does not answer on " + socket_path + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string request = "zSCANROWS " + argument + std::string(1, '\0');
+  if (send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    *error = "the scan service closed the connection";
+    return false;
+  }
+  std::string pending;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = recv(fd.get(), buf, sizeof(buf), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(buf, static_cast<size_t>(n));
+    size_t end;
+    while ((end = pending.find('\0')) != std::string::npos) {
+      const std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      ServiceRow row;
+      if (ParseRowLine(line, &row.size, &row.name, &row.host_path)) {
+        on_row(row);
+      } else if (line.compare(0, 8, "SUMMARY ") == 0) {
+        unsigned long long s = 0, i = 0;
+        if (std::sscanf(line.c_str() + 8, "%llu %llu", &s, &i) != 2) break;
+        *scanned += s;
+        *ignored += i;
+        return true;
+      } else {
+        *error = line.compare(0, 6, "ERROR ") == 0 ? line.substr(6) : line;
+      }
+    }
+  }
+  if (error->empty()) *error = "the scan service ended the scan before its end";
+  return false;
+}
+
+}  // namespace zefo
