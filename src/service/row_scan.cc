@@ -47,7 +47,7 @@ bool ParseRowLine(const std::string& line, std::string* size, std::string* name,
   const std::string count = line.substr(blank + 1, colon - blank - 1);
   if (count.find_first_not_of("0123456789") != std::string::npos) return false;
   const size_t n = std::stoul(count);
-  if (n > line.size() - colon - 1) return false;
+  if (n == 0 || n > line.size() - colon - 1) return false;  // every detection has a name
   *size = line.substr(4, blank - 4);
   *name = line.substr(colon + 1, n);
   *path = line.substr(colon + 1 + n);
