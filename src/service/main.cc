@@ -27,7 +27,11 @@ namespace {
 constexpr char kUsage[] =
     "usage: zefod [--app-folder=DIR] [--machine=DIR] [--config=FILE] [--socket=PATH] [--tcp=HOST:PORT] "
     "[--on-access] [--foreground]";
-constexpr char kDefaultConfig[] = "/etc/zefo/zefod.conf";
+#ifndef ZEFO_DEFAULT_CONFIG
+#define ZEFO_DEFAULT_CONFIG "/etc/zefo/zefod.conf"
+#endif
+// Read when no --config is given and it exists.
+constexpr char kDefaultConfig[] = ZEFO_DEFAULT_CONFIG;
 
 int Fail(const std::string& why) {
   std::cerr << "zefod: " << why << std::endl;
