@@ -14,6 +14,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/prefix.h"
 #include "service/config.h"
+#include "service/descriptor_file_system.h"
 #include "service/scan_engine.h"
 #include "service/server.h"
 #include "service/service_log.h"
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
   const std::string host_app = app_folder_arg.empty() ? ResolveAppFolder(exe, exe + "/../share/zefo") : app_folder_arg;
   const std::string app_folder = fs->ToMachinePath(host_app);
   if (app_folder.empty()) return Fail("the AppFolder is not on this machine: " + host_app);
-  FileAccess fa(fs.get());
+  DescriptorFileSystem descriptors(fs.get());
+  FileAccess fa(&descriptors);
   std::vector<std::pair<Option, int>> overrides;
   if (config.scan_archive >= 0) overrides.emplace_back(Option::kScanArchives, config.scan_archive);
   if (config.heuristic_scan >= 0) overrides.emplace_back(Option::kUseHeuristics, config.heuristic_scan);
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
   RaiseDescriptorLimit();
   int ready_fd = config.foreground ? -1 : Daemonize();
   BlockServiceSignals();
-  Server server(config, &engine, &log);
+  Server server(config, &engine, &descriptors, &log);
   if (!server.Listen(&error)) {
     log.Line(error);
     return Fail(error);

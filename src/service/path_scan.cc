@@ -153,26 +153,25 @@ void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path)
   if (!walk.found() && !walk.failed()) scope.line(top.host + ": OK");
 }
 
-std::string DescriptorCheckName(int fd, bool use_own_name) {
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+std::string DescriptorCheckPath(int fd, bool use_own_name, const std::string& names_folder) {
   if (use_own_name) {
     char target[4096];
-    const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target) - 1);
     if (n > 1 && target[0] == '/') {
       const std::string path(target, static_cast<size_t>(n));
       const std::string base = path.substr(path.rfind('/') + 1);
-      const bool plain = !base.empty() && base != "." && base != ".." &&
-                         base.find_first_of("\\:*?\"<>|") == std::string::npos &&
-                         path.find(" (deleted)") == std::string::npos &&
-                         std::all_of(base.begin(), base.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
-      if (plain) return base;
+      const bool plain = !base.empty() && path.find(" (deleted)") == std::string::npos &&
+                         path.find('\\') == std::string::npos &&
+                         std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
+      if (plain) return path;
     }
   }
   unsigned char head[262] = {};
   const ssize_t got = pread(fd, head, sizeof(head), 0);
-  if (got >= 2 && ((head[0] == 'P' && head[1] == 'K') || (head[0] == 0x1F && head[1] == 0x8B))) return "stream.zip";
-  if (got >= 262 && std::memcmp(head + 257, "ustar", 5) == 0) return "stream.tar";
-  return "stream";
+  std::string name = "stream";
+  if (got >= 2 && ((head[0] == 'P' && head[1] == 'K') || (head[0] == 0x1F && head[1] == 0x8B))) name += ".zip";
+  else if (got >= 262 && std::memcmp(head + 257, "ustar", 5) == 0) name += ".tar";
+  return names_folder + "/" + name;
 }
 
 void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label, bool use_own_name) {
@@ -191,30 +190,17 @@ void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label, bo
     scope.line(label + ": Not open for reading. ERROR");
     return;
   }
-  // The descriptor's own file, reached through a link in the private folder that points at the
-  // process's descriptor: the same open file the client handed over, under the name the checks
-  // go by. The descriptor's number keeps the link's folder apart from every other's.
-  // The folders stay for the next descriptor of the number.
-  const std::string folder = scope.names_folder + "/" + std::to_string(fd);
-  const std::string host = folder + "/" + DescriptorCheckName(fd, use_own_name);
-  const std::string target = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
-  bool named = symlink(target.c_str(), host.c_str()) == 0;
-  if (!named && errno == EEXIST) named = unlink(host.c_str()) == 0 && symlink(target.c_str(), host.c_str()) == 0;
-  if (!named && errno == ENOENT) named = mkdir(folder.c_str(), 0700) == 0 && symlink(target.c_str(), host.c_str()) == 0;
-  if (!named) {
-    scope.line(label + ": The file cannot be named for its checks. ERROR");
+  char probe;
+  if (pread(fd, &probe, 1, 0) < 0) {
+    scope.line(label + ": The file cannot be read. ERROR");
     return;
   }
-  const int probe = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (probe < 0) {
-    scope.line(label + ": The file cannot be read. ERROR");
-  } else {
-    close(probe);
-    WalkMemo memo(scope.fs);
-    const std::vector<std::string> names = CheckFileNames(*scope.engine, scope.fs->ToMachinePath(host), &memo);
-    scope.line(label + ": " + (names.empty() ? std::string("OK") : names.front() + " FOUND"));
-  }
-  unlink(host.c_str());
+  // The checks read the descriptor itself, under the name they go by.
+  const std::string machine = scope.fs->ToMachinePath(DescriptorCheckPath(fd, use_own_name, scope.names_folder));
+  DescriptorFileSystem::Binding bind(scope.descriptors, machine, fd);
+  WalkMemo memo(scope.fs);
+  const std::vector<std::string> names = CheckFileNames(*scope.engine, machine, &memo);
+  scope.line(label + ": " + (names.empty() ? std::string("OK") : names.front() + " FOUND"));
 }
 
 }  // namespace zefo

@@ -10,6 +10,7 @@
 #include "history/exclusions.h"
 #include "platform/file_system.h"
 #include "service/command.h"
+#include "service/descriptor_file_system.h"
 #include "service/peer_identity.h"
 #include "service/scan_engine.h"
 #include "service/work_pool.h"
@@ -24,7 +25,8 @@ struct ScanScope {
   const PeerCredentials* identity = nullptr;  // taken by each worker a MULTISCAN uses; null: none
   std::function<void(const std::string& line)> line;  // one reply line; called from any worker
   std::function<bool()> cancelled;                    // the client is gone or the service stops
-  // A private folder (host path) where descriptors get the names the checks go by.
+  // Serves descriptors to the checks under a name; its folder (host path) is private.
+  DescriptorFileSystem* descriptors = nullptr;
   std::string names_folder;
 };
 
@@ -37,8 +39,9 @@ void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path)
 // bytes without a name, "stream" with the extension of the archive kind its first bytes show.
 void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label, bool use_own_name);
 
-// The name the checks see for a descriptor's file: its own base name when use_own_name and it
-// has a plain one, else "stream" with ".zip" (ZIP or GZIP bytes) or ".tar" (a ustar header).
-std::string DescriptorCheckName(int fd, bool use_own_name);
+// The host path the checks see for a descriptor's file: its own path when use_own_name and it
+// has a plain one, else "stream" in names_folder with ".zip" (ZIP or GZIP bytes) or ".tar"
+// (a ustar header).
+std::string DescriptorCheckPath(int fd, bool use_own_name, const std::string& names_folder);
 
 }  // namespace zefo

@@ -1,6 +1,5 @@
 #include "service/server.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <netdb.h>
@@ -84,9 +83,10 @@ void BlockServiceSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-Server::Server(const ServiceConfig& config, ScanEngine* engine, ServiceLog* log)
+Server::Server(const ServiceConfig& config, ScanEngine* engine, DescriptorFileSystem* descriptors, ServiceLog* log)
     : config_(config),
       engine_(engine),
+      descriptors_(descriptors),
       log_(log),
       streams_folder_(!config.temporary_directory.empty() ? config.temporary_directory
                       : getenv("TMPDIR") && getenv("TMPDIR")[0] == '/' ? getenv("TMPDIR")
@@ -103,20 +103,6 @@ Server::~Server() {
 
 void Server::RemoveNamesFolder() {
   if (names_folder_.empty()) return;
-  if (DIR* d = opendir(names_folder_.c_str())) {  // what a stopped request left
-    while (struct dirent* e = readdir(d)) {
-      const std::string sub = names_folder_ + "/" + e->d_name;
-      if (e->d_name[0] == '.') continue;
-      if (DIR* s = opendir(sub.c_str())) {
-        while (struct dirent* f = readdir(s)) {
-          if (f->d_name[0] != '.' || f->d_name[1]) unlink((sub + "/" + f->d_name).c_str());
-        }
-        closedir(s);
-      }
-      rmdir(sub.c_str());
-    }
-    closedir(d);
-  }
   rmdir(names_folder_.c_str());
   names_folder_.clear();
 }
@@ -465,6 +451,7 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
   scope.exclusions = &exclusions_;
   scope.pool = pool_.get();
   scope.names_folder = names_folder_;
+  scope.descriptors = descriptors_;
   scope.line = [&](const std::string& line) {
     if (line.size() > 6 && line.compare(line.size() - 6, 6, " FOUND") == 0) log_->Line(line);
     Post(channel, client, r.id, line, false);

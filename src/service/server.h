@@ -18,6 +18,7 @@
 #include "history/exclusions.h"
 #include "service/config.h"
 #include "service/connection.h"
+#include "service/descriptor_file_system.h"
 #include "service/peer_identity.h"
 #include "service/scan_engine.h"
 #include "service/service_log.h"
@@ -29,7 +30,8 @@ namespace zefo {
 
 class Server {
  public:
-  Server(const ServiceConfig& config, ScanEngine* engine, ServiceLog* log);
+  // descriptors: the file system under the engine's file access, for descriptor scans.
+  Server(const ServiceConfig& config, ScanEngine* engine, DescriptorFileSystem* descriptors, ServiceLog* log);
   ~Server();
 
   // Creates the sockets (the local one with its mode and group). False with *error.
@@ -98,11 +100,12 @@ class Server {
 
   const ServiceConfig config_;
   ScanEngine* const engine_;
+  DescriptorFileSystem* const descriptors_;
   ServiceLog* const log_;
   Exclusions exclusions_;
   const std::string streams_folder_;
   TempStreamStore streams_;
-  std::string names_folder_;  // where descriptors are named for their checks
+  std::string names_folder_;  // private: where streams are named for their checks
   gid_t socket_gid_ = 0;
   UniqueFd epoll_, signals_, wake_, local_listen_, tcp_listen_;
   bool listening_ = false;
