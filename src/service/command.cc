@@ -30,6 +30,8 @@ constexpr CommandSpec kCommands[] = {
     {"INSTREAM", CommandKind::kInstream, false, false, true},
     {"ALLMATCHSCAN", CommandKind::kAllMatchScan, true, true, false},
     {"SCANROWS", CommandKind::kScanRows, true, false, false},
+    {"ONACCESSSTATUS", CommandKind::kOnAccessStatus, false, false, false},
+    {"SUBSCRIBE", CommandKind::kSubscribe, false, false, false},
 };
 
 const CommandSpec* SpecOf(CommandKind kind) {

@@ -25,7 +25,9 @@ enum class CommandKind {
   kStats,
   kIdSession,
   kEnd,
-  kScanRows,  // the service's own: every detection row of a walk with the client's options
+  kScanRows,        // the service's own: every detection row of a walk with the client's options
+  kOnAccessStatus,  // the service's own: what on-access protection watches and its counters
+  kSubscribe,       // the service's own: on-access detections as they happen, until the client goes
 };
 
 enum class Framing {

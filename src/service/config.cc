@@ -89,6 +89,7 @@ const std::map<std::string, Setter>& Keys() {
       {"LogFile", Text(&ServiceConfig::log_file)},
       {"TemporaryDirectory", Text(&ServiceConfig::temporary_directory)},
       {"Foreground", Flag(&ServiceConfig::foreground)},
+      {"StateDirectory", Text(&ServiceConfig::state_directory)},
       {"OnAccess", Flag(&ServiceConfig::on_access)},
       {"OnAccessIncludePath", List(&ServiceConfig::on_access_include_paths)},
       {"OnAccessExcludePath", List(&ServiceConfig::on_access_exclude_paths)},
@@ -102,6 +103,7 @@ const std::map<std::string, Setter>& Keys() {
        }},
       {"OnAccessDeadline", Number(&ServiceConfig::on_access_deadline_ms, 1, 60000)},
       {"OnAccessMaxThreads", Number(&ServiceConfig::on_access_max_threads, 1, 64)},
+      {"OnAccessTestDelay", Number(&ServiceConfig::on_access_test_delay_ms, 0, 60000)},
       {"OnAccessMaxFileSize", Number(&ServiceConfig::on_access_max_file_size, 1, int64_t{4} << 30, true)},
   };
   return keys;

@@ -31,6 +31,7 @@ struct ServiceConfig {
   std::string log_file;                    // empty: standard error
   std::string temporary_directory;         // empty: $TMPDIR, else /tmp
   bool foreground = false;
+  std::string state_directory = "/var/lib/zefo";  // the service's own data (its quarantine)
   // On-access protection.
   bool on_access = false;
   std::vector<std::string> on_access_include_paths;
@@ -41,6 +42,7 @@ struct ServiceConfig {
   int on_access_deadline_ms = 5000;
   int on_access_max_threads = 4;
   int64_t on_access_max_file_size = 5 << 20;
+  int on_access_test_delay_ms = 0;  // each check waits this long first (to test the deadline)
 };
 
 // Reads the lines of a zefod.conf over *config. Blank lines and lines starting with '#'

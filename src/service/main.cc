@@ -14,6 +14,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/prefix.h"
 #include "service/config.h"
+#include "service/on_access.h"
 #include "service/descriptor_file_system.h"
 #include "service/scan_engine.h"
 #include "service/server.h"
@@ -143,6 +144,15 @@ int main(int argc, char** argv) {
   if (!server.Listen(&error)) {
     log.Line(error);
     return Fail(error);
+  }
+  std::unique_ptr<OnAccess> watcher;
+  if (config.on_access) {
+    watcher = std::make_unique<OnAccess>(config, &engine, &descriptors, &log);
+    if (!watcher->Start(&error)) {
+      log.Line(error);
+      return Fail(error);
+    }
+    server.SetOnAccess(watcher.get());
   }
   server.notify = [ready_fd](const std::string& state) mutable {
 #ifdef ZEFO_HAVE_SYSTEMD

@@ -44,9 +44,10 @@ bool ScanEngine::Load(std::string* error) {
   return true;
 }
 
-std::vector<std::string> CheckFileNames(const EngineGeneration& g, const std::string& machine_path, WalkMemo* memo) {
+std::vector<std::string> CheckFileNames(const EngineGeneration& g, const std::string& machine_path, WalkMemo* memo,
+                                        Entry entry) {
   NameCollector rows;
-  g.pipeline->Check(machine_path, Entry::kFile, &rows, memo);
+  g.pipeline->Check(machine_path, entry, &rows, memo);
   return std::move(rows.names);
 }
 

@@ -58,6 +58,6 @@ class ScanEngine {
 // The detection names the pipeline gives one file (machine path): its archive members'
 // first, then its own; empty for a clean file.
 std::vector<std::string> CheckFileNames(const EngineGeneration& g, const std::string& machine_path,
-                                        WalkMemo* memo);
+                                        WalkMemo* memo, Entry entry = Entry::kFile);
 
 }  // namespace zefo

@@ -372,6 +372,12 @@ void Server::Close(uint64_t id) {
   }
   c.channel->drained.notify_all();
   epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, c.fd.get(), nullptr);
+  {
+    std::lock_guard lock(subscribers_mu_);
+    subscribers_.erase(std::remove_if(subscribers_.begin(), subscribers_.end(),
+                                      [id](const Subscriber& s) { return s.client == id; }),
+                       subscribers_.end());
+  }
   clients_.erase(it);
   if (!stopping_ && clients_.size() < static_cast<size_t>(config_.max_connections)) SetListening(true);
 }
@@ -398,6 +404,19 @@ void Server::Dispatch(Client& c, std::vector<Request> ready) {
       case CommandKind::kStats:
         Answer(c, r.id, Stats());
         break;
+      case CommandKind::kOnAccessStatus: {
+        std::string status = on_access_ ? on_access_->Status() : std::string("on-access: off\n");
+        status.pop_back();
+        Answer(c, r.id, status);
+        break;
+      }
+      case CommandKind::kSubscribe: {
+        // Stays open: each on-access detection is one more reply.
+        c.conn.Reply(r.id, "SUBSCRIBED");
+        std::lock_guard lock(subscribers_mu_);
+        subscribers_.push_back({c.id, r.id, c.channel, c.peer, c.local});
+        break;
+      }
       case CommandKind::kReload:
         if (!Trusted(c)) {
           Answer(c, r.id, "RELOAD: Access denied. ERROR");
@@ -484,12 +503,17 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
   Post(channel, client, r.id, std::string(), true);
 }
 
-void Server::Post(const std::shared_ptr<Channel>& channel, uint64_t client, uint64_t request, std::string line,
-                  bool finished) {
+bool Server::Post(const std::shared_ptr<Channel>& channel, uint64_t client, uint64_t request, std::string line,
+                  bool finished, bool wait) {
   if (!finished) {
     std::unique_lock lock(channel->mu);
-    channel->drained.wait(lock, [&] { return channel->closed.load() || channel->queued < config_.max_reply_buffer; });
-    if (channel->closed) return;
+    const auto fits = [&] { return channel->closed.load() || channel->queued < config_.max_reply_buffer; };
+    if (wait) {
+      channel->drained.wait(lock, fits);
+    } else if (!fits()) {
+      return false;
+    }
+    if (channel->closed) return false;
     channel->queued += static_cast<int64_t>(line.size()) + 16;
   }
   {
@@ -498,6 +522,31 @@ void Server::Post(const std::shared_ptr<Channel>& channel, uint64_t client, uint
   }
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t w = write(wake_.get(), &one, sizeof(one));
+  return true;
+}
+
+void Server::SetOnAccess(OnAccess* on_access) {
+  on_access_ = on_access;
+  if (on_access_) on_access_->on_detection = [this](const OnAccessDetection& d) { Publish(d); };
+}
+
+void Server::Publish(const OnAccessDetection& d) {
+  std::vector<Subscriber> subscribers;
+  {
+    std::lock_guard lock(subscribers_mu_);
+    subscribers = subscribers_;
+  }
+  const std::string line = std::string("ONACCESS ") + (d.denied ? "1 " : "0 ") + d.action + " " +
+                           std::to_string(d.name.size()) + ":" + d.name + d.host_path;
+  for (const Subscriber& s : subscribers) {
+    // A subscriber hears of files it could read itself.
+    bool readable = s.local && s.peer.known && (s.peer.uid == 0 || s.peer.uid == geteuid());
+    if (!readable && s.local && s.peer.known && geteuid() == 0) {
+      FsIdentityScope as(s.peer);
+      readable = as.ok() && faccessat(AT_FDCWD, d.host_path.c_str(), R_OK, AT_EACCESS) == 0;
+    }
+    if (readable) Post(s.channel, s.client, s.request, line, false, false);
+  }
 }
 
 void Server::TakeMessages() {
@@ -568,6 +617,7 @@ void Server::StartReload() {
     if (notify) notify("RELOADING=1");
     std::string error;
     if (engine_->Load(&error)) {
+      if (on_access_) on_access_->ClearIgnoreMarks();
       log_->Line("database reloaded: " + engine_->Current()->version);
     } else {
       log_->Line("reload failed, the loaded database stays: " + error);
@@ -593,6 +643,7 @@ std::string Server::Stats() const {
 
 void Server::Stop() {
   if (notify) notify("STOPPING=1");
+  if (on_access_) on_access_->Stop();  // every permission event allowed first
   // Whatever happens below, the service is gone within two seconds.
   std::thread([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1800));

@@ -19,6 +19,7 @@
 #include "service/config.h"
 #include "service/connection.h"
 #include "service/descriptor_file_system.h"
+#include "service/on_access.h"
 #include "service/peer_identity.h"
 #include "service/scan_engine.h"
 #include "service/service_log.h"
@@ -39,6 +40,12 @@ class Server {
   // Serves until SIGTERM, SIGINT or SHUTDOWN; SIGUSR2 reloads. The signals must be blocked in
   // every thread (BlockServiceSignals) before the server is made. Returns the exit status.
   int Run();
+
+  // On-access protection, when it runs: its detections go to subscribers, its marks are
+  // cleared on reload, and it stops first.
+  void SetOnAccess(OnAccess* on_access);
+  // From an on-access worker: the detection to every subscriber that could read the file.
+  void Publish(const OnAccessDetection& d);
 
   // Called once the service is ready (the socket answers) and at each reload's end.
   std::function<void(const std::string& state)> notify;
@@ -68,6 +75,12 @@ class Server {
     std::string line;
     bool finished;
   };
+  struct Subscriber {
+    uint64_t client, request;
+    std::shared_ptr<Channel> channel;
+    PeerCredentials peer;
+    bool local;
+  };
   struct Parked {
     uint64_t client;
     std::shared_ptr<Request> request;
@@ -86,8 +99,9 @@ class Server {
   void RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client, const PeerCredentials& peer,
                   bool local, const Request& r);
   // From a worker: one reply line, or the request's end; waits while the client's replies pile up.
-  void Post(const std::shared_ptr<Channel>& channel, uint64_t client, uint64_t request, std::string line,
-            bool finished);
+  // Without wait, a line that does not fit the client's reply buffer is dropped (false).
+  bool Post(const std::shared_ptr<Channel>& channel, uint64_t client, uint64_t request, std::string line,
+            bool finished, bool wait = true);
   void TakeMessages();
   void RetryParked();
   void CheckTimeouts();
@@ -118,6 +132,9 @@ class Server {
   std::thread reloader_;
   std::atomic<bool> reloading_{false};
   std::unique_ptr<WorkPool> pool_;
+  OnAccess* on_access_ = nullptr;
+  std::mutex subscribers_mu_;
+  std::vector<Subscriber> subscribers_;
   std::chrono::steady_clock::time_point started_;
 };
 
