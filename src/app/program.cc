@@ -402,6 +402,29 @@ void Program::ClickProtectionCommand(const std::string& control) {
   else protection_window_->MenuCommand(control);
 }
 
+void Program::OnAccessDetected(const std::string& host_path, const std::string& name, bool denied) {
+  DetectionRecord row;
+  row.name = name;
+  row.path = env_.fs->ToMachinePath(host_path);
+  if (row.path.empty()) row.path = host_path;
+  std::unique_ptr<File> file;
+  row.size = "0";
+  if (env_.fs->OpenFile(row.path, Access::kRead, Disposition::kOpenExisting, &file).ok() && file->Size() >= 0) {
+    row.size = std::to_string(file->Size());
+  }
+  lists_.rtp.AddDetectionRow(row, kScrollAfterRows);
+  protection_window_->ShowOnTop();
+  env_.protection_ui->Balloon(kProtectionCaption, name + (denied ? " blocked: " : " found: ") + host_path,
+                              MessageIcon::kWarning);
+  ChangedWindows();
+}
+
+void Program::SetOnAccessActive(bool on) {
+  on_access_active_ = on;
+  if (on) env_.protection_ui->SetMenuChecked("mnEP", true);
+  else if (!protection_active_) env_.protection_ui->SetMenuChecked("mnEP", false);
+}
+
 void Program::DoubleClickTray() { ShowMainWindow(); }
 
 void Program::ClickTrayMenu(const std::string& control) {

@@ -149,6 +149,13 @@ class Program {
   // "mnDel", ...), and the tray menu ("mnOP", "mnROS", "mnEP", "mnAD", "mnEA").
   ProtectionWindow& protection_window() { return *protection_window_; }
   void ClickProtectionCommand(const std::string& control);
+  // The scan service's on-access protection found a file (a host path): its row goes into
+  // lvRTP and the protection window comes up with a balloon, as for a folder the program
+  // watched. Called on the window's thread.
+  void OnAccessDetected(const std::string& host_path, const std::string& name, bool denied);
+  // Whether the scan service's on-access protection runs: "Enable Protection" shows it.
+  void SetOnAccessActive(bool on);
+  bool on_access_active() const { return on_access_active_; }
   void ClickTrayMenu(const std::string& control);
   // A left double-click on the tray icon: the main window restored and shown.
   void DoubleClickTray();
@@ -231,6 +238,7 @@ class Program {
   StderrMessageSink stderr_messages_;
   FileAccess files_;
   std::atomic<bool> protection_active_{false};
+  bool on_access_active_ = false;
   std::atomic<bool> removable_timer_{false};
   ResultLists lists_;
   SignatureTable table_;

@@ -108,5 +108,6 @@ int RunReg(CliContext& ctx, const CommandArgs& args);
 int RunStartup(CliContext& ctx, const CommandArgs& args);
 int RunTweak(CliContext& ctx, const CommandArgs& args);
 int RunShell(CliContext& ctx, const CommandArgs& args);
+int RunOnAccess(CliContext& ctx, const CommandArgs& args);
 
 }  // namespace zefo

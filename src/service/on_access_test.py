@@ -87,7 +87,7 @@ class Service:
             out += d
 
     def status(self):
-        text = self.ask(b"zONACCESSSTATUS\0").decode().rstrip("\0")
+        text = self.cli("onaccess", "status", "--service=" + self.sock)
         return dict(l.split(": ", 1) for l in text.splitlines())
 
     def stop(self):

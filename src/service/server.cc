@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "service/on_access_subscriber.h"
 #include "service/path_scan.h"
 #include "service/row_scan.h"
 
@@ -536,8 +537,7 @@ void Server::Publish(const OnAccessDetection& d) {
     std::lock_guard lock(subscribers_mu_);
     subscribers = subscribers_;
   }
-  const std::string line = std::string("ONACCESS ") + (d.denied ? "1 " : "0 ") + d.action + " " +
-                           std::to_string(d.name.size()) + ":" + d.name + d.host_path;
+  const std::string line = OnAccessLine(d);
   for (const Subscriber& s : subscribers) {
     // A subscriber hears of files it could read itself.
     bool readable = s.local && s.peer.known && (s.peer.uid == 0 || s.peer.uid == geteuid());

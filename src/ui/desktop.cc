@@ -90,9 +90,22 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
     program_->TickSplash();
     SyncWindows();
   });
+  if (!options_.service_socket.empty()) {
+    // The subscriber's thread hands each event to the window's thread.
+    on_access_ = std::make_unique<OnAccessSubscriber>(
+        options_.service_socket,
+        [this](bool on) { QMetaObject::invokeMethod(this, [this, on] { program_->SetOnAccessActive(on); }); },
+        [this](const OnAccessDetection& d) {
+          QMetaObject::invokeMethod(this, [this, d] {
+            program_->OnAccessDetected(d.host_path, d.name, d.denied);
+            SyncWindows();
+          });
+        });
+  }
 }
 
 Desktop::~Desktop() {
+  on_access_.reset();
   // A scan still running ends at its next entry; the windows go before the program.
   if (worker_.busy()) program_->scanner().PressStop();
   worker_.Join();

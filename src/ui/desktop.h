@@ -18,6 +18,7 @@
 #include "ui/qt_message_sink.h"
 #include "ui/qt_tray.h"
 #include "ui/scan_worker.h"
+#include "service/on_access_subscriber.h"
 #include "ui/splash_window.h"
 
 namespace zefo::ui {
@@ -38,6 +39,8 @@ struct DesktopOptions {
   std::function<void()> restart_file_manager;
   ShellWindowsFactory shell_windows;  // the file manager's windows; none: nothing is watched
   Sound* sound = nullptr;  // default: the desktop's player
+  // The scan service whose on-access detections the protection window shows; empty: none.
+  std::string service_socket;
 };
 
 class Desktop : public QObject {
@@ -82,6 +85,7 @@ class Desktop : public QObject {
   QTimer tm_fd_;       // the removable-disk poll
   QTimer rtp_draw_;    // redraws the protection window's list while it is shown
   std::unique_ptr<AuthoringTool> authoring_;
+  std::unique_ptr<OnAccessSubscriber> on_access_;  // last made, first gone: it calls into the rest
   AuthoringWindow* authoring_window_ = nullptr;
   QTimer tm_;  // the splash timer of the background start
   bool background_done_ = false;

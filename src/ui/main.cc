@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
   options.shell_integration = &shell_integration;
   options.has_file_manager = [] { return FileManagerProcess() != 0; };
   options.restart_file_manager = [] { std::thread([] { RestartFileManager(); }).detach(); };
+  // The scan service's socket: the installed one, or where ZEFO_SERVICE_SOCKET says.
+  const char* service = getenv("ZEFO_SERVICE_SOCKET");
+  options.service_socket = service && service[0] == '/' ? service : "/run/zefo/zefod.sock";
 
   ui::Desktop desktop(options);
   QObject::connect(&desktop, &ui::Desktop::ended, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);

@@ -6,6 +6,10 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -357,3 +361,67 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+namespace zefo::ui {
+namespace {
+
+// A scan service that says its on-access protection runs and reports one detection to its
+// subscriber.
+class FakeService {
+ public:
+  explicit FakeService(const std::string& path) : path_(path) {
+    listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
+    EXPECT_EQ(bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    listen(listen_, 4);
+    thread_ = std::thread([this] {
+      for (int i = 0; i < 2; ++i) {
+        const int c = accept(listen_, nullptr, nullptr);
+        if (c < 0) return;
+        char buf[64] = {};
+        const ssize_t n = recv(c, buf, sizeof(buf) - 1, 0);
+        const std::string request(buf, n > 0 ? n : 0);
+        const std::string reply = request.find("ONACCESSSTATUS") != std::string::npos
+                                      ? std::string("on-access: on\nwatching: /tmp (file system)") + '\0'
+                                      : std::string("SUBSCRIBED") + '\0' + "ONACCESS 1 reported 15:EICAR-Test-File" +
+                                            "/tmp/zefo-ui-on-access/eicar.com" + '\0';
+        send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (request.find("ONACCESSSTATUS") != std::string::npos) close(c);
+        else subscriber_ = c;
+      }
+    });
+  }
+  ~FakeService() {
+    shutdown(listen_, SHUT_RDWR);
+    thread_.join();
+    if (subscriber_ >= 0) close(subscriber_);
+    close(listen_);
+    unlink(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+  int listen_ = -1, subscriber_ = -1;
+  std::thread thread_;
+};
+
+TEST_F(UiTest, OnAccessDetectionOfTheServiceComesUpInTheProtectionWindow) {
+  const std::string sock = t_.machine().prefix() + "/service.sock";
+  FakeService service(sock);
+  t_.service_socket = sock;
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U %1"));
+  ASSERT_TRUE(TestDesktop::RunUntil([&] { return d.program().lists().rtp.RowCount() == 1; }, 10000));
+  const ListRow& row = d.program().lists().rtp.Row(0);
+  EXPECT_EQ(row.Column(1), "EICAR-Test-File");
+  EXPECT_EQ(row.Column(2), d.program().files().fs()->ToMachinePath("/tmp/zefo-ui-on-access/eicar.com"));
+  EXPECT_TRUE(d.protection_window().isVisible());
+  EXPECT_TRUE(TestDesktop::RunUntil([&] { return d.program().on_access_active(); }, 5000));
+  EXPECT_TRUE(d.tray().model().view().mnEP) << "Enable Protection shows the service's protection";
+  t_.Destroy();
+}
+
+}  // namespace
+}  // namespace zefo::ui

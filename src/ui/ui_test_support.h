@@ -68,6 +68,7 @@ class TestDesktop {
     o.registry = &registry_;
     o.has_file_manager = [] { return true; };
     o.restart_file_manager = [this] { ++file_manager_restarts; };
+    o.service_socket = service_socket;
     desktop_ = std::make_unique<Desktop>(o);
     desktop_->messages().before_show = [this](QMessageBox& box) {
       shown.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
@@ -106,6 +107,7 @@ class TestDesktop {
   RecordingSound sound_;
   FakeShell shell;  // the file manager's windows
   int file_manager_restarts = 0;
+  std::string service_socket;  // a scan service whose on-access detections are shown
   WineRegistry& registry() { return registry_; }
 
  private:
