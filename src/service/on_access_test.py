@@ -28,10 +28,12 @@ def script(fill):
 
 
 class Service:
-    def __init__(self, conf=""):
+    # removable: the tmpfs is mounted under /media, where mounts are removable disks.
+    def __init__(self, conf="", removable=False):
         self.dir = tempfile.mkdtemp(prefix="zefo-onaccess-")
-        self.mnt = os.path.join(self.dir, "mnt")
-        os.mkdir(self.mnt)
+        self.mnt = tempfile.mkdtemp(prefix="zefo-onaccess-", dir="/media") if removable else os.path.join(self.dir, "mnt")
+        if not removable:
+            os.mkdir(self.mnt)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256m", "tmpfs", self.mnt], check=True)
         self.proc = None
         try:
@@ -99,6 +101,8 @@ class Service:
                 self.proc.kill()
                 self.proc.wait()
         subprocess.run(["umount", "-l", self.mnt])
+        if self.mnt.startswith("/media/"):
+            os.rmdir(self.mnt)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -111,8 +115,8 @@ def runs(path):
 
 
 class OnAccessTest(unittest.TestCase):
-    def start(self, conf=""):
-        svc = Service(conf)
+    def start(self, conf="", removable=False):
+        svc = Service(conf, removable)
         self.addCleanup(svc.stop)
         return svc
 
@@ -144,6 +148,26 @@ class OnAccessTest(unittest.TestCase):
         while runs(other) != "EPERM" and time.time() < deadline:
             time.sleep(0.1)
         self.assertEqual(runs(other), "EPERM")
+
+    def test_removable_disk_denies_opening_a_detected_file(self):
+        os.makedirs("/media", exist_ok=True)
+        svc = self.start(removable=True)
+        self.assertIn("removable", svc.cli("onaccess", "status", "--service=" + svc.sock))
+        bad, clean = os.path.join(svc.mnt, "eicar.com"), os.path.join(svc.mnt, "notes.txt")
+        shutil.copy(EICAR, bad)
+        with open(clean, "w") as f:
+            f.write("hello\n")
+        with self.assertRaises(PermissionError):
+            open(bad, "rb").close()
+        with open(clean) as f:
+            self.assertEqual(f.read(), "hello\n")
+        # The service's own opens inside the watched disk pass: a scan of it finishes.
+        tree = os.path.join(svc.mnt, "tree")
+        os.makedirs(tree)
+        for i in range(2000):
+            with open(os.path.join(tree, "f%04d.txt" % i), "w") as f:
+                f.write("note %d\n" % i)
+        self.assertEqual(svc.ask(b"zCONTSCAN " + svc.mnt.encode() + b"\0"), bad.encode() + b": EICAR-Test-File FOUND\0")
 
     def test_written_detection_reaches_a_subscriber_within_a_second(self):
         svc = self.start()
@@ -217,6 +241,13 @@ def main():
     if os.geteuid() != 0:
         print("skipped: on-access protection needs root")
         return 77
+    import ctypes
+    libc = ctypes.CDLL(None, use_errno=True)
+    fan = libc.fanotify_init(0x8, 0)  # FAN_CLASS_CONTENT, O_RDONLY
+    if fan < 0:
+        print("skipped: fanotify is not available here (errno %d)" % ctypes.get_errno())
+        return 77
+    os.close(fan)
     probe = tempfile.mkdtemp(prefix="zefo-onaccess-probe-")
     mounted = subprocess.run(["mount", "-t", "tmpfs", "tmpfs", probe], capture_output=True).returncode == 0
     if mounted:
