@@ -187,6 +187,24 @@ class OnAccessTest(unittest.TestCase):
         sub.close()
         self.assertIn(target + ": EICAR-Test-File FOUND (reported)", open(svc.log).read())
 
+    def test_subscribers_hear_only_of_files_they_could_read(self):
+        svc = self.start("LocalSocketMode 666\n")
+        os.chmod(svc.dir, 0o755)
+        client = ("import socket, sys\ns = socket.socket(socket.AF_UNIX)\ns.connect(sys.argv[1])\ns.settimeout(3)\n"
+                  "s.sendall(b'zSUBSCRIBE\\0')\nout = b''\ntry:\n    while out.count(b'\\0') < 2:\n"
+                  "        out += s.recv(4096)\nexcept socket.timeout:\n    pass\nprint(repr(out))\n")
+        nobody = subprocess.Popen(["/usr/bin/python3", "-c", client, svc.sock], cwd="/", stdout=subprocess.PIPE,
+                                  text=True, user=65534, group=65534, extra_groups=[])
+        time.sleep(0.5)
+        private = os.path.join(svc.mnt, "private")
+        os.mkdir(private, 0o700)
+        shutil.copy(EICAR, os.path.join(private, "eicar.com"))
+        public = os.path.join(svc.mnt, "public.com")
+        shutil.copy(EICAR, public)
+        os.chmod(public, 0o644)
+        heard = eval(nobody.communicate(timeout=10)[0])
+        self.assertEqual(heard, b"SUBSCRIBED\0ONACCESS 0 reported 15:EICAR-Test-File" + public.encode() + b"\0")
+
     def test_quarantine_action(self):
         svc = self.start("OnAccessAction quarantine\n")
         target = os.path.join(svc.mnt, "eicar.com")
