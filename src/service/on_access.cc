@@ -23,6 +23,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Written files handed to a worker at once.
+constexpr size_t kWrittenBatch = 16;
 constexpr uint64_t kPermissionEvents = FAN_OPEN_PERM | FAN_OPEN_EXEC_PERM | FAN_ACCESS_PERM;
 
 #ifndef FAN_MARK_EVICTABLE
@@ -52,6 +54,7 @@ struct OnAccess::Pending {
   int32_t pid;
   Clock::time_point deadline;
   uint64_t id = 0;
+  bool executable = false;  // some execute bit is set
   std::atomic<bool> answered{false};
 
   bool permission() const { return (mask & kPermissionEvents) != 0; }
@@ -112,6 +115,7 @@ bool OnAccess::Start(std::string* error) {
       return false;
     }
     include_.Add(path);
+    any_removable_ = any_removable_ || w.removable;
     watched_.push_back(w);
     log_->Line("on-access: watching " + path + (w.filesystem ? " (its file system)" : " (on its mount)") +
                (config_.on_access_prevention ? ", programs checked before they run" : "") +
@@ -158,22 +162,35 @@ void OnAccess::Read() {
         bool malformed = false;
         ParseFanotifyEvents(buf, static_cast<size_t>(n), &events, &malformed);
         if (malformed) log_->Line("on-access: a malformed event record was passed over");
-        for (const FanotifyEvent& e : events) Take(e.fd, e.mask, e.pid);
+        std::vector<std::shared_ptr<Pending>> written;
+        for (const FanotifyEvent& e : events) {
+          std::shared_ptr<Pending> p = Take(e.fd, e.mask, e.pid);
+          if (!p) continue;
+          // A program waits on a permission event: it goes alone. Written files go in
+          // batches, so a burst of writes wakes a worker per batch, not per file.
+          if (p->permission()) {
+            Dispatch({std::move(p)});
+          } else {
+            written.push_back(std::move(p));
+            if (written.size() == kWrittenBatch) Dispatch(std::move(written)), written.clear();
+          }
+        }
+        if (!written.empty()) Dispatch(std::move(written));
       }
     }
     AnswerExpired();
   }
 }
 
-void OnAccess::Take(int fd, uint64_t mask, int32_t pid) {
+std::shared_ptr<OnAccess::Pending> OnAccess::Take(int fd, uint64_t mask, int32_t pid) {
   ++events_;
   if (mask & FAN_Q_OVERFLOW) {
     ++lost_;
     log_->Line("on-access: the kernel's event queue overflowed, events were lost");
     if (fd >= 0) close(fd);
-    return;
+    return nullptr;
   }
-  if (fd < 0) return;
+  if (fd < 0) return nullptr;
   auto p = std::make_shared<Pending>();
   p->fan = fan_.get();
   p->fd.Reset(fd);
@@ -182,24 +199,33 @@ void OnAccess::Take(int fd, uint64_t mask, int32_t pid) {
   p->deadline = Clock::now() + std::chrono::milliseconds(config_.on_access_deadline_ms);
   // The service's own opens, and what is not to be looked at, pass at once (Pending allows
   // as it goes).
-  if (pid == getpid() || UserExcluded(pid)) return;
+  if (pid == getpid() || UserExcluded(pid)) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   if (st.st_size > config_.on_access_max_file_size) {
     ++over_size_;
-    return;
+    return nullptr;
   }
+  p->executable = (st.st_mode & 0111) != 0;
   if (p->permission()) {
     std::lock_guard lock(pending_mu_);
     p->id = ++next_pending_;
     pending_[p->id] = p;
   }
-  if (!pool_->TrySubmit([this, p] { Check(p); })) {
-    ++busy_;
-    p->Answer(FAN_ALLOW);
-    std::lock_guard lock(pending_mu_);
-    pending_.erase(p->id);
+  return p;
+}
+
+void OnAccess::Dispatch(std::vector<std::shared_ptr<Pending>> batch) {
+  auto shared = std::make_shared<std::vector<std::shared_ptr<Pending>>>(std::move(batch));
+  if (pool_->TrySubmit([this, shared] {
+        for (const auto& p : *shared) Check(p);
+      })) {
+    return;
   }
+  // Every worker is busy and the queue full: the reader checks them itself, so that no
+  // written file goes unchecked and no question waits on a queue.
+  busy_ += shared->size();
+  for (const auto& p : *shared) Check(p);
 }
 
 void OnAccess::Check(const std::shared_ptr<Pending>& p) {
@@ -229,8 +255,10 @@ void OnAccess::Check(const std::shared_ptr<Pending>& p) {
   }
   ++checked_;
   if (names.empty()) {
-    // Clean and unchanged while read: not asked again until it is modified.
-    if (fstat(p->fd.get(), &after) == 0 && SameFile(before, after)) {
+    // Clean and unchanged while read: not asked again until it is modified. Only what could be
+    // asked about gets a mark: a program, or any file where opens are asked.
+    const bool askable = config_.on_access_prevention && (p->executable || any_removable_);
+    if (askable && fstat(p->fd.get(), &after) == 0 && SameFile(before, after)) {
       const uint64_t mask = FAN_OPEN_EXEC_PERM | FAN_OPEN_PERM;
       const unsigned flags = FAN_MARK_ADD | FAN_MARK_IGNORED_MASK;
       // Evictable where the kernel has it: the mark never keeps an inode in memory.

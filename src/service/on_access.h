@@ -55,7 +55,9 @@ class OnAccess {
  private:
   struct Pending;
   void Read();
-  void Take(int fd, uint64_t mask, int32_t pid);
+  // The event to check, or null when it was answered (or needs no answer) at once.
+  std::shared_ptr<Pending> Take(int fd, uint64_t mask, int32_t pid);
+  void Dispatch(std::vector<std::shared_ptr<Pending>> batch);
   void Check(const std::shared_ptr<Pending>& p);
   void AnswerExpired();
   bool Included(const std::string& host_path) const;
@@ -72,6 +74,7 @@ class OnAccess {
     bool removable;   // opens are asked too
   };
   std::vector<Watched> watched_;
+  bool any_removable_ = false;
   Exclusions include_, exclude_;
   std::vector<uint32_t> excluded_uids_;
   std::unique_ptr<WorkPool> pool_;
