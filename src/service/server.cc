@@ -238,8 +238,11 @@ int Server::Run() {
       } else if (tag == kSignalTag) {
         struct signalfd_siginfo si;
         while (read(signals_.get(), &si, sizeof(si)) == sizeof(si)) {
-          if (si.ssi_signo == SIGUSR2 || si.ssi_signo == SIGHUP) {
+          if (si.ssi_signo == SIGUSR2) {
             StartReload();
+          } else if (si.ssi_signo == SIGHUP) {
+            log_->Reopen();
+            log_->Line("log opened again");
           } else {
             log_->Line(std::string("stopping on ") + (si.ssi_signo == SIGINT ? "SIGINT" : "SIGTERM"));
             stopping_ = true;

@@ -37,7 +37,7 @@ class Server {
 
   // Creates the sockets (the local one with its mode and group). False with *error.
   bool Listen(std::string* error);
-  // Serves until SIGTERM, SIGINT or SHUTDOWN; SIGUSR2 reloads. The signals must be blocked in
+  // Serves until SIGTERM, SIGINT or SHUTDOWN; SIGUSR2 reloads, SIGHUP opens the log again. The signals must be blocked in
   // every thread (BlockServiceSignals) before the server is made. Returns the exit status.
   int Run();
 

@@ -7,8 +7,18 @@ namespace zefo {
 bool ServiceLog::Open(const std::string& path) {
   std::lock_guard lock(mu_);
   if (path.empty()) return true;
+  path_ = path;
   file_ = std::fopen(path.c_str(), "ae");
   return file_ != nullptr;
+}
+
+void ServiceLog::Reopen() {
+  std::lock_guard lock(mu_);
+  if (path_.empty()) return;
+  FILE* fresh = std::fopen(path_.c_str(), "ae");
+  if (!fresh) return;  // the old file stays
+  if (file_) std::fclose(file_);
+  file_ = fresh;
 }
 
 ServiceLog::~ServiceLog() {

@@ -18,6 +18,8 @@ class ServiceLog : public MessageSink {
   ~ServiceLog();
 
   void Line(const std::string& text);
+  // Opens the log file again (after logrotate moved it away).
+  void Reopen();
 
   // The archive readers' messages, logged; the first button answers.
   MessageAnswer Show(const std::string& text, const std::string& title, MessageIcon icon,
@@ -26,6 +28,7 @@ class ServiceLog : public MessageSink {
  private:
   std::mutex mu_;
   FILE* file_ = nullptr;
+  std::string path_;
 };
 
 }  // namespace zefo

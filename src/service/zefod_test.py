@@ -415,6 +415,14 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(self.records(svc), before + 2)
         self.assertEqual(svc.ask(b"zSCAN " + notes + b"\0"), notes + b": Test.Notes FOUND\0")
 
+    def test_sighup_opens_the_log_again(self):
+        svc = Service()
+        self.addCleanup(svc.stop)
+        os.rename(svc.log, svc.log + ".1")
+        os.kill(svc.proc.pid, signal.SIGHUP)
+        self.assertTrue(self.wait_for(lambda: os.path.exists(svc.log)))
+        self.assertEqual(svc.ask(b"zPING\0"), b"PONG\0")  # still serving
+
     def test_sigterm_ends_at_once_and_removes_the_socket(self):
         svc = Service()
         self.addCleanup(svc.stop)
