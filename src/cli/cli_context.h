@@ -109,5 +109,6 @@ int RunStartup(CliContext& ctx, const CommandArgs& args);
 int RunTweak(CliContext& ctx, const CommandArgs& args);
 int RunShell(CliContext& ctx, const CommandArgs& args);
 int RunOnAccess(CliContext& ctx, const CommandArgs& args);
+int RunExclude(CliContext& ctx, const CommandArgs& args);
 
 }  // namespace zefo

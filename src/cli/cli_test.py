@@ -138,7 +138,34 @@ class CliTest(unittest.TestCase):
         clean = self.path("clean.txt", b"nothing here")
         rc, out, _ = self.run_cli("scan", "--filter-ext", clean, self.path("x.jpg", b"abc"))
         self.assertEqual(rc, 0)
-        self.assertIn("Files scanned: 2\nFiles ignored: 1\nDetected: 0\n", out)
+        self.assertIn("Files scanned: 2\nFiles ignored: 1\nFiles excluded: 0\nDetected: 0\n", out)
+
+    def test_exclusions_leave_out_folders_files_and_extensions(self):
+        tree = os.path.join(self.tmp, "tree")
+        for sub in ("dev", "development", "keep"):
+            os.makedirs(os.path.join(tree, sub))
+            shutil.copy(os.path.join(SOURCE, "samples", "eicar.com"), os.path.join(tree, sub, "e.com"))
+        shutil.copy(os.path.join(SOURCE, "samples", "eicar.com"), os.path.join(tree, "keep", "e.iso"))
+        for item in (os.path.join(tree, "dev") + "/", "*.ISO", os.path.join(tree, "keep", "nothing-here")):
+            self.assertEqual(self.run_cli("exclude", "add", item)[0], 0)
+        self.assertEqual(self.run_cli("exclude", "add", "*.")[0], 2)
+        rc, out, _ = self.run_cli("exclude", "list")
+        self.assertEqual(out.splitlines(), [os.path.join(tree, "dev"), "*.ISO", os.path.join(tree, "keep", "nothing-here")])
+        rc, out, _ = self.run_cli("scan", "--show-excluded", tree)
+        self.assertEqual(rc, 1)
+        lines = out.splitlines()
+        self.assertIn(os.path.join(tree, "dev") + ": Excluded", lines)
+        self.assertIn(os.path.join(tree, "keep", "e.iso") + ": Excluded", lines)
+        self.assertIn(os.path.join(tree, "development", "e.com") + ": EICAR-Test-File FOUND", lines)
+        self.assertIn(os.path.join(tree, "keep", "e.com") + ": EICAR-Test-File FOUND", lines)
+        self.assertIn("Files excluded: 2", lines)
+        self.assertNotIn(os.path.join(tree, "dev", "e.com") + ": EICAR-Test-File FOUND", lines)
+        rc, out, _ = self.run_cli("scan", "--json", "--show-excluded", os.path.join(tree, "dev", "e.com"))
+        self.assertEqual((rc, json.loads(out)["status"]), (0, "excluded"))
+        self.assertEqual(self.run_cli("exclude", "remove", os.path.join(tree, "dev"))[0], 0)
+        self.assertEqual(self.run_cli("exclude", "remove", os.path.join(tree, "dev"))[0], 1)
+        rc, out, _ = self.run_cli("scan", tree)
+        self.assertIn(os.path.join(tree, "dev", "e.com") + ": EICAR-Test-File FOUND", out.splitlines())
 
     def test_quarantine_add_list_restore_delete(self):
         data = bytes(range(256)) * 3

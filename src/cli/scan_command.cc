@@ -20,7 +20,9 @@
 #include "scan/extension_filter.h"
 #include "scan/list_layouts.h"
 #include "scan/memory_scan.h"
+#include "history/exclusion_list.h"
 #include "service/row_scan.h"
+#include "service/tree_walk.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -36,8 +38,19 @@ struct ScanOptions {
   std::string db;
   bool db_given = false;
   std::string service;  // the service's socket with --service; empty: scan here
+  bool show_excluded = false;
+  Exclusions exclusions;  // the AppFolder's Exclusions.txt
   std::vector<std::string> paths;
 };
+
+// "PATH: Excluded", or with json {"path","machine_path","status":"excluded"}; with its line feed.
+std::string ExcludedLine(CliContext& ctx, const std::string& machine_path, bool json) {
+  if (json) {
+    return "{\"path\":" + JsonString(ctx.HostPath(machine_path)) + ",\"machine_path\":" + JsonString(machine_path) +
+           ",\"status\":\"excluded\"}\n";
+  }
+  return ctx.Shown(machine_path) + ": Excluded\n";
+}
 
 // Walks the targets while a pool checks the files; rows are printed in walk order whatever
 // the thread count.
@@ -53,19 +66,28 @@ class Scanner {
               },
               [this](const std::vector<DetectionRecord>& rows) { Print(rows); }) {}
 
-  // One walk: what it asks of the drive roots is asked once.
+  // One walk: what it asks of the drive roots is asked once; what the exclusions name is
+  // left out (a folder with all below it).
   void Walk(const std::string& path, bool is_folder) {
     WalkMemo memo(&ctx_.fs());
-    ForEachFile(ctx_.fs(), path, is_folder, [this, &memo](const std::string& file) {
-      Add(file, &memo);
-      return true;
-    });
+    const WalkTarget top{ctx_.HostPath(path), path};
+    if (options_.exclusions.Excludes(top.host)) {
+      Excluded(top);
+    } else if (is_folder) {
+      TreeWalkCalls calls;
+      calls.file = [this, &memo](const WalkTarget& f) { Add(f.machine, &memo); };
+      calls.excluded = [this](const WalkTarget& t) { Excluded(t); };
+      WalkTree(ctx_.fs(), options_.exclusions.empty() ? nullptr : &options_.exclusions, top, calls);
+    } else {
+      Add(path, &memo);
+    }
     pool_.Finish();
   }
 
   uint64_t scanned() const { return scanned_; }
   uint64_t ignored() const { return ignored_; }
   uint64_t detected() const { return detected_; }
+  uint64_t excluded() const { return excluded_; }
   const std::vector<DetectionRecord>& found() const { return found_; }
 
  private:
@@ -77,6 +99,11 @@ class Scanner {
       return;
     }
     pool_.Add(path, memo);
+  }
+
+  void Excluded(const WalkTarget& t) {
+    ++excluded_;
+    if (options_.show_excluded) progress_.Print(ExcludedLine(ctx_, t.machine, options_.json));
   }
 
   void Print(const std::vector<DetectionRecord>& rows) {
@@ -93,7 +120,7 @@ class Scanner {
   const ScanOptions& options_;
   ScanProgressLine& progress_;
   std::vector<DetectionRecord> found_;
-  uint64_t scanned_ = 0, ignored_ = 0, detected_ = 0;
+  uint64_t scanned_ = 0, ignored_ = 0, detected_ = 0, excluded_ = 0;
   CheckPool pool_;  // last: it ends first, passing on its last rows
 };
 
@@ -133,7 +160,8 @@ int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
 int Usage(const std::string& why) {
   return CliContext::Fail(kExitUsage, why + "\nusage: scan [--heuristics|--no-heuristics] [--archives|--no-archives] "
                                             "[--filter-ext] [--filter-size] [--entry=file|realtime|process] "
-                                            "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] [--service[=SOCKET]] PATH... | --processes");
+                                            "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] [--show-excluded] [--service[=SOCKET]] "
+                                            "PATH... | --processes");
 }
 
 // Deletes or quarantines every detected file (programs running it are ended first) and
@@ -162,18 +190,20 @@ void ApplyFix(CliContext& ctx, const ScanOptions& o, const std::vector<Detection
   std::cout << out << std::flush;
 }
 
-void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t detected, std::chrono::steady_clock::time_point start) {
+void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t excluded, uint64_t detected,
+                  std::chrono::steady_clock::time_point start) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char time[32];
   std::snprintf(time, sizeof(time), "%.2f s", seconds);
-  std::cout << "\nFiles scanned: " << scanned << "\nFiles ignored: " << ignored << "\nDetected: " << detected
-            << "\nTime: " << time << "\n";
+  std::cout << "\nFiles scanned: " << scanned << "\nFiles ignored: " << ignored << "\nFiles excluded: " << excluded
+            << "\nDetected: " << detected << "\nTime: " << time << "\n";
 }
 
 // The walk and the checks done by a running zefod; rows printed as they come, in walk order.
 int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std::pair<std::string, bool>>& targets) {
   const auto start = std::chrono::steady_clock::now();
-  uint64_t scanned = 0, ignored = 0, detected = 0;
+  uint64_t detected = 0;
+  ServiceCounts counts;
   std::vector<DetectionRecord> found;
   for (const auto& [machine, is_folder] : targets) {
     const std::string host = ctx.HostPath(machine);
@@ -191,11 +221,14 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
           std::cout << ctx.DetectionLine(row, o.json) << std::flush;
           if (o.fix) found.push_back(row);
         },
-        &scanned, &ignored, &error);
+        [&](const std::string& excluded) {
+          if (o.show_excluded) std::cout << ExcludedLine(ctx, ctx.MachinePath(excluded), o.json) << std::flush;
+        },
+        &counts, &error);
     if (!ok) return CliContext::Fail(kExitUsage, error);
   }
   if (o.fix) ApplyFix(ctx, o, found);
-  if (!o.json) PrintSummary(scanned, ignored, detected, start);
+  if (!o.json) PrintSummary(counts.scanned, counts.ignored, counts.excluded, detected, start);
   return detected ? kExitFound : kExitOk;
 }
 
@@ -218,6 +251,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a == "--fix=delete") o.fix = FixMode::kDelete;
     else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5)), o.db_given = true;
     else if (a == "--service") o.service = kDefaultServiceSocket;
+    else if (a == "--show-excluded") o.show_excluded = true;
     else if (a.rfind("--service=", 0) == 0 && a.size() > 10) o.service = a.substr(10);
     else if (a.rfind("--entry=", 0) == 0) {
       const std::string e = a.substr(8);
@@ -242,6 +276,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     return RunProcessScan(ctx, o);
   }
   if (o.paths.empty()) return Usage("nothing to scan");
+  AddExclusionItems(ctx.fs(), ReadExclusionItems(ctx.fa(), ctx.app_folder()), &o.exclusions);
   std::vector<std::pair<std::string, bool>> targets;
   for (const std::string& p : o.paths) {
     const std::string m = ctx.MachinePath(p);
@@ -265,7 +300,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   for (const auto& [path, is_folder] : targets) scanner.Walk(path, is_folder);
   progress.Stop();
   if (o.fix) ApplyFix(ctx, o, scanner.found());
-  if (!o.json) PrintSummary(scanner.scanned(), scanner.ignored(), scanner.detected(), start);
+  if (!o.json) PrintSummary(scanner.scanned(), scanner.ignored(), scanner.excluded(), scanner.detected(), start);
   return scanner.detected() ? kExitFound : kExitOk;
 }
 

@@ -13,8 +13,9 @@
 namespace zefo {
 
 bool ScanThroughService(const std::string& socket_path, const std::string& argument,
-                        const std::function<void(const ServiceRow&)>& on_row, uint64_t* scanned,
-                        uint64_t* ignored, std::string* error) {
+                        const std::function<void(const ServiceRow&)>& on_row,
+                        const std::function<void(const std::string& host_path)>& on_excluded, ServiceCounts* counts,
+                        std::string* error) {
   struct sockaddr_un addr {};
   addr.sun_family = AF_UNIX;
   if (socket_path.size() >= sizeof(addr.sun_path)) {
@@ -46,11 +47,14 @@ bool ScanThroughService(const std::string& socket_path, const std::string& argum
       ServiceRow row;
       if (ParseRowLine(line, &row.size, &row.name, &row.host_path)) {
         on_row(row);
+      } else if (line.compare(0, 9, "EXCLUDED ") == 0) {
+        on_excluded(line.substr(9));
       } else if (line.compare(0, 8, "SUMMARY ") == 0) {
-        unsigned long long s = 0, i = 0;
-        if (std::sscanf(line.c_str() + 8, "%llu %llu", &s, &i) != 2) break;
-        *scanned += s;
-        *ignored += i;
+        unsigned long long s = 0, i = 0, x = 0;
+        if (std::sscanf(line.c_str() + 8, "%llu %llu %llu", &s, &i, &x) < 2) break;
+        counts->scanned += s;
+        counts->ignored += i;
+        counts->excluded += x;
         return true;
       } else {
         *error = line.compare(0, 6, "ERROR ") == 0 ? line.substr(6) : line;

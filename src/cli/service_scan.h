@@ -19,8 +19,13 @@ struct ServiceRow {
 // Sends one SCANROWS request (its argument) to the service at socket_path. Rows go to on_row as
 // they arrive; false with *error when the service cannot be reached, refuses the target or
 // ends before its summary.
+struct ServiceCounts {
+  uint64_t scanned = 0, ignored = 0, excluded = 0;
+};
+// on_excluded: each file or folder (host path) the service's exclusions left out.
 bool ScanThroughService(const std::string& socket_path, const std::string& argument,
-                        const std::function<void(const ServiceRow&)>& on_row, uint64_t* scanned,
-                        uint64_t* ignored, std::string* error);
+                        const std::function<void(const ServiceRow&)>& on_row,
+                        const std::function<void(const std::string& host_path)>& on_excluded, ServiceCounts* counts,
+                        std::string* error);
 
 }  // namespace zefo

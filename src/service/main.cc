@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   if (config.scan_archive >= 0) overrides.emplace_back(Option::kScanArchives, config.scan_archive);
   if (config.heuristic_scan >= 0) overrides.emplace_back(Option::kUseHeuristics, config.heuristic_scan);
   ScanEngine engine(&fa, app_folder, &log, std::move(overrides));
+  engine.SetExcludePaths(config.exclude_paths);
   std::string error;
   if (!engine.Load(&error)) return Fail(error);
 

@@ -71,7 +71,6 @@ struct OnAccess::Pending {
 OnAccess::OnAccess(const ServiceConfig& config, ScanEngine* engine, DescriptorFileSystem* descriptors, ServiceLog* log)
     : config_(config), engine_(engine), descriptors_(descriptors), log_(log) {
   for (const std::string& p : config_.on_access_exclude_paths) exclude_.Add(p);
-  for (const std::string& p : config_.exclude_paths) exclude_.Add(p);
   for (const std::string& name : config_.on_access_exclude_unames) {
     struct passwd pw, *found = nullptr;
     std::vector<char> buf(16384);
@@ -239,13 +238,14 @@ void OnAccess::Check(const std::shared_ptr<Pending>& p) {
   }
   if (p->answered || stopping_) return forget();
   const std::string path = DescriptorPath(p->fd.get());
-  if (path.empty() || path[0] != '/' || !Included(path) || exclude_.Excludes(path)) {
+  const std::shared_ptr<const EngineGeneration> engine = engine_->Current();
+  if (path.empty() || path[0] != '/' || !Included(path) || exclude_.Excludes(path) ||
+      engine->exclusions.Excludes(path)) {
     p->Answer(FAN_ALLOW);
     return forget();
   }
   struct stat before, after;
   fstat(p->fd.get(), &before);
-  const std::shared_ptr<const EngineGeneration> engine = engine_->Current();
   const std::string machine = engine_->fs().ToMachinePath(path);
   std::vector<std::string> names;
   {

@@ -75,7 +75,7 @@ class OnAccess {
   };
   std::vector<Watched> watched_;
   bool any_removable_ = false;
-  Exclusions include_, exclude_;
+  Exclusions include_, exclude_;  // exclude_: OnAccessExcludePath (a scan's own exclusions apply too)
   std::vector<uint32_t> excluded_uids_;
   std::unique_ptr<WorkPool> pool_;
   std::thread reader_;

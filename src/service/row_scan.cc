@@ -59,18 +59,22 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   if (blank != kOptionCount + 1 || argument.find_first_not_of("0123456789") < kOptionCount ||
       (argument[kOptionCount] != 'f' && argument[kOptionCount] != 'r')) {
     scope.line("ERROR the request is not OPTIONS PATH");
-    scope.line("SUMMARY 0 0");
+    scope.line("SUMMARY 0 0 0");
     return;
   }
   Settings options;
   for (int box = 1; box <= kOptionCount; ++box) options.Store(box, argument[box - 1] - '0');
   const Entry entry = argument[kOptionCount] == 'r' ? Entry::kRealTime : Entry::kFile;
   const std::string path = argument.substr(blank + 1);
-  uint64_t scanned = 0, ignored = 0;
+  uint64_t scanned = 0, ignored = 0, excluded = 0;
+  const auto exclude = [&](const WalkTarget& t) {
+    ++excluded;
+    scope.line("EXCLUDED " + t.host);
+  };
   struct stat st;
   if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0) {
     scope.line("ERROR " + path + ": " + (errno == EACCES ? "Access denied" : "No such file or folder"));
-    scope.line("SUMMARY 0 0");
+    scope.line("SUMMARY 0 0 0");
     return;
   }
   PipelineEnvironment env = scope.engine->pipeline->environment();
@@ -88,16 +92,17 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   };
   const WalkTarget top{TidyHostPath(path), scope.fs->ToMachinePath(path)};
   if (scope.exclusions && scope.exclusions->Excludes(top.host)) {
-    // Left out as a walk leaves it out.
+    exclude(top);
   } else if (S_ISDIR(st.st_mode)) {
     TreeWalkCalls calls;
     calls.file = check;
+    calls.excluded = exclude;
     calls.stop = [&] { return scope.cancelled && scope.cancelled(); };
     WalkTree(*scope.fs, scope.exclusions, top, calls);
   } else {
     check(top);
   }
-  scope.line("SUMMARY " + std::to_string(scanned) + " " + std::to_string(ignored));
+  scope.line("SUMMARY " + std::to_string(scanned) + " " + std::to_string(ignored) + " " + std::to_string(excluded));
 }
 
 }  // namespace zefo

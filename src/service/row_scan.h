@@ -5,8 +5,9 @@
 //   zSCANROWS OPTIONS PATH\0     OPTIONS: the nine option digits, then f (file) or r (real time)
 // Replies, each ending with the command's terminator:
 //   ROW SIZE NAMELENGTH:NAMEPATH   one detection row; PATH is a host path (members: "|> NAME")
+//   EXCLUDED PATH                  a file or folder the exclusions leave out
 //   ERROR TEXT                     the target could not be scanned
-//   SUMMARY SCANNED IGNORED        the last line
+//   SUMMARY SCANNED IGNORED EXCLUDED  the last line
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/file_helpers.h"
+#include "history/exclusion_list.h"
 
 namespace zefo {
 namespace {
@@ -37,6 +38,8 @@ bool ScanEngine::Load(std::string* error) {
   env.app_folder = app_folder_;
   env.options = [options = g->options] { return options; };
   g->pipeline = std::make_unique<VerdictPipeline>(std::move(env));
+  for (const std::string& p : exclude_paths_) g->exclusions.Add(p);
+  AddExclusionItems(fs(), ReadExclusionItems(*fa_, app_folder_), &g->exclusions);
   g->version = std::string(kServiceProduct) + "/" + g->table.count_text() + "/" + g->table.definition_date();
   const std::shared_ptr<const EngineGeneration> old = current_.load();
   g->number = old ? old->number + 1 : 1;

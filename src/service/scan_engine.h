@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/walk_memo.h"
 #include "detection/pipeline.h"
+#include "history/exclusions.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -27,6 +28,7 @@ struct EngineGeneration {
   Settings options;
   std::unique_ptr<VerdictPipeline> pipeline;
   std::string version;  // "ZEFO 2.3/RECORDS/DATE"
+  Exclusions exclusions;  // the configured paths and the AppFolder's Exclusions.txt
   uint64_t number = 0;  // 1 for the first load, one more for each reload
 };
 
@@ -40,6 +42,8 @@ class ScanEngine {
   // Reads the database and the settings anew and makes them current. On failure the
   // current generation stays and *error says why.
   bool Load(std::string* error);
+  // Host paths (or *.EXT) every generation excludes besides the AppFolder's list.
+  void SetExcludePaths(std::vector<std::string> paths) { exclude_paths_ = std::move(paths); }
   std::shared_ptr<const EngineGeneration> Current() const { return current_.load(); }
 
   FileAccess& files() { return *fa_; }
@@ -51,6 +55,7 @@ class ScanEngine {
   const std::string app_folder_;  // machine path
   MessageSink* const messages_;
   const std::vector<std::pair<Option, int>> overrides_;
+  std::vector<std::string> exclude_paths_;
   std::mutex load_mu_;  // one load at a time
   std::atomic<std::shared_ptr<const EngineGeneration>> current_;
 };

@@ -93,7 +93,6 @@ Server::Server(const ServiceConfig& config, ScanEngine* engine, DescriptorFileSy
                       : getenv("TMPDIR") && getenv("TMPDIR")[0] == '/' ? getenv("TMPDIR")
                                                                         : "/tmp"),
       streams_(streams_folder_) {
-  for (const std::string& p : config_.exclude_paths) exclusions_.Add(p);
 }
 
 Server::~Server() {
@@ -471,7 +470,7 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
   ScanScope scope;
   scope.engine = engine.get();
   scope.fs = &engine_->fs();
-  scope.exclusions = &exclusions_;
+  scope.exclusions = &engine->exclusions;
   scope.pool = pool_.get();
   scope.names_folder = names_folder_;
   scope.descriptors = descriptors_;

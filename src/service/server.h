@@ -116,7 +116,6 @@ class Server {
   ScanEngine* const engine_;
   DescriptorFileSystem* const descriptors_;
   ServiceLog* const log_;
-  Exclusions exclusions_;
   const std::string streams_folder_;
   TempStreamStore streams_;
   std::string names_folder_;  // private: where streams are named for their checks

@@ -233,6 +233,27 @@ class Exclusion(ServiceCase):
                          (files + "/pe/virut.exe: Excluded\0").encode())
 
 
+class ExclusionList(ServiceCase):
+    def test_the_appfolder_list_is_read_at_start_and_reload(self):
+        files = self.files
+        notes = os.path.join(files, "scripts")
+        with open(os.path.join(self.svc.app, "Exclusions.txt"), "w") as f:
+            f.write(notes + "\n")
+        scan = lambda: self.svc.ask(b"zCONTSCAN " + notes.encode() + b"\0")
+        self.assertNotEqual(scan(), (notes + ": Excluded\0").encode())  # read at the next load
+        self.assertEqual(self.svc.ask(b"zRELOAD\0"), b"RELOADING\0")
+        deadline = time.time() + 10
+        while scan() != (notes + ": Excluded\0").encode() and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(scan(), (notes + ": Excluded\0").encode())
+        base = [CLI, "--app-folder=" + self.svc.app, "--machine=" + os.path.join(self.svc.dir, "machine"), "scan"]
+        served = subprocess.run(base + ["--show-excluded", "--service=" + self.svc.sock, files], capture_output=True,
+                                text=True).stdout.splitlines()
+        alone = subprocess.run(base + ["--show-excluded", files], capture_output=True, text=True).stdout.splitlines()
+        self.assertIn(notes + ": Excluded", served)
+        self.assertEqual([l for l in served if not l.startswith("Time")], [l for l in alone if not l.startswith("Time")])
+
+
 class SameVerdicts(ServiceCase):
     def test_contscan_gives_each_file_the_cli_verdict(self):
         cli = subprocess.run([CLI, "--app-folder=" + self.svc.app, "--machine=" + os.path.join(self.svc.dir, "machine"),
