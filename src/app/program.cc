@@ -83,6 +83,7 @@ Program::Program(ProgramEnvironment env)
   se.sound = env_.sound;
   se.app_folder = env_.app_folder;
   se.end_program = [this] { Post([this] { End(); }); };
+  se.exclusions = env_.exclusions;
   se.restore_left_menu = [this] { Post([this] { window_.RestoreLeftMenu(); }); };
   scanner_ = std::make_unique<ScannerPage>(se);
 

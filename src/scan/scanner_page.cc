@@ -167,6 +167,7 @@ void ScannerPage::ClickScan(int index) {
 }
 
 void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
+  excluded_ = env_.exclusions ? env_.exclusions() : nullptr;
   const int64_t listed = paths.empty() ? 0 : static_cast<int64_t>(paths.size()) - 1;
   for (int64_t k = 0; k < listed && running_; ++k) {
     const std::string& piece = paths[k];
@@ -183,7 +184,7 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
         view_.pScan.SetMaximum(listed);
         job_.tally = 0;
       }
-      CheckReachedFile(piece);
+      if (!Excluded(piece)) CheckReachedFile(piece);
       const std::string shown = LongPathOf(*env_.fs, piece);
       std::lock_guard lock(mu_);
       job_.remaining = 0;
@@ -227,8 +228,11 @@ void ScannerPage::CountAndWalk(const std::string& target) {
 
 bool ScannerPage::ListForWalk(const std::string& folder, bool top, std::string* base,
                               std::vector<FindData>* entries) {
-  if (top) walk_enabled_ = true;
-  if (!walk_enabled_ || folder.empty()) return false;
+  if (top) {
+    walk_enabled_ = true;
+    excluded_ = env_.exclusions ? env_.exclusions() : nullptr;
+  }
+  if (!walk_enabled_ || folder.empty() || Excluded(folder)) return false;
   *base = WithBackslash(folder);
   return env_.fs->ListFolder(*base, entries, FileSystem::Listing::kKinds);
 }
@@ -243,6 +247,7 @@ void ScannerPage::CountFiles(const std::string& folder, bool top) {
       break;
     }
     const std::string name = e.name.substr(0, e.name.find('\0'));
+    if (Excluded(base + name)) continue;
     if (e.attributes & attr::kDirectory) {
       CountFiles(base + name, false);
     } else if (!(e.attributes & attr::kReparsePoint)) {  // links to folders are not followed
@@ -281,6 +286,7 @@ void ScannerPage::WalkFolderBelow(const std::string& folder, bool top) {
       }
     }
     if (!walk_enabled_) break;
+    if (Excluded(full)) continue;
     if (e.attributes & attr::kDirectory) {
       if (!walk_enabled_) break;
       {

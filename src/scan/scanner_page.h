@@ -48,6 +48,9 @@ struct ScannerEnvironment {
   YieldHook yield;
   std::function<void()> end_program;        // after a context-menu path that cannot be scanned
   std::function<void()> restore_left_menu;  // the Setting and Tools buttons get their normal look
+  // Whether the user's exclusions leave out a file or folder (machine path); none: nothing.
+  // Read at the start of every scan.
+  std::function<std::function<bool(const std::string& path)>()> exclusions;
 };
 
 class ScannerPage : public ScanProgress {
@@ -134,6 +137,8 @@ class ScannerPage : public ScanProgress {
   std::string pending_target_;
   std::atomic<bool> running_{false}, walk_enabled_{false}, total_known_{true}, paused_{false};
   WalkMemo* walk_memo_ = nullptr;  // of the scanning walk under way
+  std::function<bool(const std::string& path)> excluded_;  // the exclusions of the scan under way
+  bool Excluded(const std::string& path) const { return excluded_ && excluded_(path); }
 };
 
 }  // namespace zefo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <future>
 #include <thread>
 
@@ -51,6 +53,10 @@ class ScannerTest : public ::testing::Test {
       if (on_yield) on_yield(yields_);
     };
     env.end_program = [this] { ended_ = true; };
+    env.exclusions = [this]() -> std::function<bool(const std::string&)> {
+      if (excluded_.empty()) return nullptr;
+      return [this](const std::string& path) { return excluded_.count(path) > 0; };
+    };
     page_ = std::make_unique<ScannerPage>(env);
     LayoutLists(lists_);
   }
@@ -73,6 +79,7 @@ class ScannerTest : public ::testing::Test {
   bool ended_ = false;
   std::function<void(int)> on_yield;
   std::vector<std::string> checked_;
+  std::set<std::string> excluded_;  // machine paths the user's exclusions name
   std::unique_ptr<ScannerPage> page_;
 };
 
@@ -115,6 +122,22 @@ TEST_F(ScannerTest, CustomScanCountsThenScansAndReports) {
   EXPECT_FALSE(v.tmBuff || v.tmSpeed);
   EXPECT_EQ(page_->job().custom_folder, "C:\\t");
   EXPECT_EQ(sound_.played, std::vector<std::string>{"C:\\app\\sounds\\Scan_Complete.wav"});
+}
+
+TEST_F(ScannerTest, ExclusionsAreNeitherCountedNorChecked) {
+  PutFiles("C:\\t", 2);
+  fs_.PutFile("C:\\t\\skip\\bad.exe", "x");
+  fs_.PutFile("C:\\t\\skipped.exe", "x");
+  excluded_ = {"C:\\t\\skip", "C:\\t\\skipped.exe"};
+  picked_ = "C:\\t";
+  page_->ClickScan(2);
+  EXPECT_EQ(checked_, (std::vector<std::string>{"C:\\t\\n0.exe", "C:\\t\\n1.exe"}));
+  EXPECT_EQ(page_->view().lScanned.text, "2 File[s]");
+  EXPECT_EQ(page_->view().lRem.text, "0 File[s]");
+  // A context-menu scan of an excluded file or folder checks nothing either.
+  checked_.clear();
+  page_->ScanFromCM({"C:\\t\\skipped.exe", "C:\\t\\skip", ""});
+  EXPECT_TRUE(checked_.empty());
 }
 
 TEST_F(ScannerTest, EmptyFolderAndCancelledDialog) {
