@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "core/exclusion_list.h"
 #include "core/file_helpers.h"
 #include "scan/scan_targets.h"
 #include "tools/disk_lock.h"
@@ -83,7 +84,14 @@ Program::Program(ProgramEnvironment env)
   se.sound = env_.sound;
   se.app_folder = env_.app_folder;
   se.end_program = [this] { Post([this] { End(); }); };
-  se.exclusions = env_.exclusions;
+  // The AppFolder's Exclusions.txt, read as each scan starts.
+  se.exclusions = [this]() -> std::function<bool(const std::string&)> {
+    auto list = std::make_shared<Exclusions>();
+    AddExclusionItems(*env_.fs, ReadExclusionItems(files_, env_.app_folder), list.get());
+    if (list->empty()) return nullptr;
+    FileSystem* fs = env_.fs;
+    return [fs, list](const std::string& machine) { return list->Excludes(fs->ToHostPath(machine)); };
+  };
   se.restore_left_menu = [this] { Post([this] { window_.RestoreLeftMenu(); }); };
   scanner_ = std::make_unique<ScannerPage>(se);
 

@@ -47,9 +47,6 @@ constexpr char kProgramCaption[] = "ZEFO Antivirus Plus v2.3";
 
 struct ProgramEnvironment {
   FileSystem* fs = nullptr;
-  // The user's exclusions as of now: whether a file or folder (machine path) is left out of a
-  // scan; none: nothing is.
-  std::function<std::function<bool(const std::string& path)>()> exclusions;
   std::string app_folder;  // machine path
   MessageSink* messages = nullptr;
   Sound* sound = nullptr;

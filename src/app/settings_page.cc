@@ -1,5 +1,10 @@
 #include "app/settings_page.h"
 
+#include <algorithm>
+
+#include "core/exclusion_list.h"
+#include "core/file_helpers.h"
+
 namespace zefo {
 namespace {
 
@@ -92,7 +97,34 @@ void SettingsPage::React(int box) {
   }
 }
 
+std::vector<std::string> SettingsPage::exclusions() const {
+  std::lock_guard lock(mu_);
+  return exclusions_;
+}
+
+bool SettingsPage::AddExclusion(const std::string& item) {
+  std::string given = item;
+  if (!given.empty() && given[0] != '/' && given[0] != '*' && given.find_first_of("/\\:") == std::string::npos) {
+    given = (given[0] == '.' ? "*" : "*.") + given;  // an extension typed in the box
+  }
+  const std::string tidy = TidyExclusionItem(given);
+  std::lock_guard lock(mu_);
+  if (tidy.empty() || std::find(exclusions_.begin(), exclusions_.end(), tidy) != exclusions_.end()) return false;
+  exclusions_.push_back(tidy);
+  return true;
+}
+
+void SettingsPage::RemoveExclusion(size_t index) {
+  std::lock_guard lock(mu_);
+  if (index < exclusions_.size()) exclusions_.erase(exclusions_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 bool SettingsPage::Load() {
+  {
+    std::vector<std::string> items = ReadExclusionItems(*env_.files, env_.app_folder);
+    std::lock_guard lock(mu_);
+    exclusions_ = std::move(items);
+  }
   Settings loaded = options();
   return LoadSettings(*env_.files, settings_path(), &loaded, [this, &loaded](int box) {
     {
@@ -106,6 +138,11 @@ bool SettingsPage::Load() {
 void SettingsPage::Save() {
   // A save that cannot write keeps the old file; the page says "Done !" in any case.
   SaveSettings(*env_.files, settings_path(), options());
+  const std::vector<std::string> items = exclusions();
+  // A list never used leaves no file behind.
+  if (!items.empty() || FileExists(*env_.files->fs(), ExclusionListPath(env_.app_folder))) {
+    WriteExclusionItems(*env_.files, env_.app_folder, items);
+  }
 }
 
 void SettingsPage::ApplySettings() {

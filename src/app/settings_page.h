@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/desktop_hooks.h"
 #include "app/home_view.h"
@@ -32,6 +33,7 @@ const char* OptionCaption(int box);
 constexpr char kScanningHeading[] = "Scanning Setting : ";
 constexpr char kApplicationHeading[] = "Application Setting : ";
 constexpr char kSaveAndApply[] = "Save and Apply Setting";
+constexpr char kExclusionsHeading[] = "Exclusions : ";
 // The "Enable Context Menu on Explorer" box is on the page but hidden.
 inline bool OptionShown(int box) { return box != static_cast<int>(Option::kContextMenuOption); }
 
@@ -49,7 +51,15 @@ class SettingsPage {
   // Sets a box as the program does (a changed value runs the reaction).
   void SetBox(int box, int value);
 
-  // Reads Setting.ini into the boxes (changed boxes react); false when it is not there.
+  // The exclusions list of the page (folders and files as host paths, "*.EXT"), kept in
+  // Exclusions.txt by Save. Add takes what the folder and file dialogs and the extension box
+  // give (an extension with or without "*."); false for anything else or a duplicate.
+  std::vector<std::string> exclusions() const;
+  bool AddExclusion(const std::string& item);
+  void RemoveExclusion(size_t index);
+
+  // Reads Setting.ini into the boxes (changed boxes react) and the exclusions list; false when
+  // Setting.ini is not there.
   bool Load();
   void Save();
   void ApplySettings();
@@ -86,6 +96,7 @@ class SettingsPage {
   mutable std::mutex mu_;
   Settings settings_;
   HomeView home_;
+  std::vector<std::string> exclusions_;
 };
 
 }  // namespace zefo

@@ -123,3 +123,32 @@ TEST_F(SettingsPageTest, StatusItemsFollowBoxesWithoutNotices) {
 
 }  // namespace
 }  // namespace zefo
+
+namespace zefo {
+namespace {
+
+TEST_F(SettingsPageTest, ExclusionsAreKeptBySaveAndReadByLoad) {
+  EXPECT_TRUE(page_.AddExclusion("/home/ann/vm/"));
+  EXPECT_TRUE(page_.AddExclusion("iso"));     // what the extension box gives
+  EXPECT_TRUE(page_.AddExclusion(".vhd"));
+  EXPECT_TRUE(page_.AddExclusion("/home/ann/notes.txt"));
+  EXPECT_FALSE(page_.AddExclusion("*.iso"));  // already there
+  EXPECT_FALSE(page_.AddExclusion(""));
+  EXPECT_FALSE(page_.AddExclusion("relative/path"));
+  page_.RemoveExclusion(3);
+  page_.RemoveExclusion(9);  // no such row
+  const std::vector<std::string> shown{"/home/ann/vm", "*.iso", "*.vhd"};
+  EXPECT_EQ(page_.exclusions(), shown);
+  std::string kept;
+  EXPECT_FALSE(fs_.GetFile("C:\\app\\Exclusions.txt", &kept)) << "kept only by Save and Apply";
+  page_.ClickSaveAndApply();
+  ASSERT_TRUE(fs_.GetFile("C:\\app\\Exclusions.txt", &kept));
+  EXPECT_EQ(kept, "/home/ann/vm\n*.iso\n*.vhd\n");
+
+  SettingsPage again({&files_, "C:\\app", &messages_, &shell_, &ui_, &protection_, &removable_});
+  again.Load();
+  EXPECT_EQ(again.exclusions(), shown);
+}
+
+}  // namespace
+}  // namespace zefo

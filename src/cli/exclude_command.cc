@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "cli/cli_context.h"
-#include "history/exclusion_list.h"
+#include "core/exclusion_list.h"
 
 namespace zefo {
 namespace {

@@ -20,7 +20,7 @@
 #include "scan/extension_filter.h"
 #include "scan/list_layouts.h"
 #include "scan/memory_scan.h"
-#include "history/exclusion_list.h"
+#include "core/exclusion_list.h"
 #include "service/row_scan.h"
 #include "service/tree_walk.h"
 #include "signatures/signature_table.h"

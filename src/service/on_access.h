@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "history/exclusions.h"
+#include "core/exclusions.h"
 #include "service/config.h"
 #include "service/descriptor_file_system.h"
 #include "service/scan_engine.h"

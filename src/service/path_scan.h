@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "history/exclusions.h"
+#include "core/exclusions.h"
 #include "platform/file_system.h"
 #include "service/command.h"
 #include "service/descriptor_file_system.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/file_helpers.h"
-#include "history/exclusion_list.h"
+#include "core/exclusion_list.h"
 
 namespace zefo {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/settings.h"
 #include "core/walk_memo.h"
 #include "detection/pipeline.h"
-#include "history/exclusions.h"
+#include "core/exclusions.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "history/exclusions.h"
+#include "core/exclusions.h"
 #include "service/config.h"
 #include "service/connection.h"
 #include "service/descriptor_file_system.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "history/exclusions.h"
+#include "core/exclusions.h"
 #include "platform/file_system.h"
 
 namespace zefo {

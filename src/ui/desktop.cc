@@ -60,14 +60,6 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
     tm_.stop();
     emit ended();
   };
-  // The AppFolder's Exclusions.txt, read as each scan starts.
-  env.exclusions = [fs = options_.fs, app = options_.app_folder]() -> std::function<bool(const std::string&)> {
-    FileAccess fa(fs);
-    auto list = std::make_shared<Exclusions>();
-    AddExclusionItems(*fs, ReadExclusionItems(fa, app), list.get());
-    if (list->empty()) return nullptr;
-    return [fs, list](const std::string& machine) { return list->Excludes(fs->ToHostPath(machine)); };
-  };
   program_ = std::make_unique<Program>(env);
 
   splash_ = std::make_unique<SplashWindow>();

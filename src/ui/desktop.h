@@ -18,7 +18,6 @@
 #include "ui/qt_message_sink.h"
 #include "ui/qt_tray.h"
 #include "ui/scan_worker.h"
-#include "history/exclusion_list.h"
 #include "service/on_access_subscriber.h"
 #include "ui/splash_window.h"
 

@@ -19,6 +19,8 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
+class QListWidget;
+
 namespace zefo::ui {
 
 class PictureLabel;
@@ -94,8 +96,11 @@ class SettingPageWidget : public PageWidget {
   void Refresh() override;
 
  private:
+  void AddExclusion(const QString& item);
+
   Program& program_;
   std::array<QCheckBox*, kOptionCount + 1> ck_{};
+  QListWidget* exclusions_ = nullptr;
 };
 
 // The Tools page's four sub-pages come from factories; the tool parts plug theirs in.

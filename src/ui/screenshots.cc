@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
   w.OpenPage(Page::kQuarantine);
   shot.Take(&w, "quarantine");
 
+  for (const char* item : {"/home/ann/VirtualBox VMs", "/srv/backup/nightly.tar", "iso"}) {
+    d.program().settings().AddExclusion(item);
+  }
   w.OpenPage(Page::kSetting);
   shot.Take(&w, "setting");
 

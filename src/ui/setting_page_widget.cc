@@ -1,6 +1,10 @@
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,7 +20,12 @@ SettingPageWidget::SettingPageWidget(Program& program, QWidget* parent) : PageWi
   title->setObjectName("title");
   page->addWidget(title);
 
-  const auto group = [this, page](const char* heading, std::initializer_list<int> boxes) {
+  // The option groups on the left, the exclusions on the right.
+  auto* columns = new QHBoxLayout();
+  auto* options = new QVBoxLayout();
+  columns->addLayout(options, 3);
+  page->addLayout(columns);
+  const auto group = [this, options](const char* heading, std::initializer_list<int> boxes) {
     auto* g = new QGroupBox(heading, this);
     auto* l = new QVBoxLayout(g);
     l->setSpacing(7);
@@ -31,10 +40,41 @@ SettingPageWidget::SettingPageWidget(Program& program, QWidget* parent) : PageWi
         Refresh();
       });
     }
-    page->addWidget(g);
+    options->addWidget(g);
   };
   group(kScanningHeading, {1, 2, 3, 8});
   group(kApplicationHeading, {4, 6, 7, 9});
+  options->addStretch(1);
+
+  auto* excl = new QGroupBox(kExclusionsHeading, this);
+  auto* el = new QVBoxLayout(excl);
+  exclusions_ = new QListWidget(excl);
+  exclusions_->setObjectName("lstExcl");
+  exclusions_->setToolTip("Folders, files and extensions every scan leaves out");
+  el->addWidget(exclusions_, 1);
+  const auto button = [this, excl, el](const char* text, const char* name, std::function<void()> click) {
+    auto* b = new QPushButton(text, excl);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    el->addWidget(b);
+    connect(b, &QPushButton::clicked, this, std::move(click));
+  };
+  button("Add Folder", "cmdExFolder", [this] {
+    AddExclusion(QFileDialog::getExistingDirectory(this, "Exclude a folder", QDir::homePath()));
+  });
+  button("Add File", "cmdExFile", [this] {
+    AddExclusion(QFileDialog::getOpenFileName(this, "Exclude a file", QDir::homePath()));
+  });
+  button("Add Extension", "cmdExExt", [this] {
+    AddExclusion(QInputDialog::getText(this, "Exclude an extension", "Extension (such as iso):"));
+  });
+  button("Remove", "cmdExRemove", [this] {
+    const int row = exclusions_->currentRow();
+    if (row < 0) return;
+    program_.settings().RemoveExclusion(static_cast<size_t>(row));
+    Refresh();
+  });
+  columns->addWidget(excl, 2);
   for (int hidden : {0, 5}) {
     ck_[hidden] = new QCheckBox(OptionCaption(hidden), this);
     ck_[hidden]->setObjectName(QString("ck%1").arg(hidden));
@@ -55,7 +95,27 @@ SettingPageWidget::SettingPageWidget(Program& program, QWidget* parent) : PageWi
   Refresh();
 }
 
+void SettingPageWidget::AddExclusion(const QString& item) {
+  if (item.isEmpty()) return;  // the dialog was cancelled
+  program_.settings().AddExclusion(item.toStdString());
+  Refresh();
+}
+
 void SettingPageWidget::Refresh() {
+  const std::vector<std::string> items = program_.settings().exclusions();
+  if (exclusions_->count() != static_cast<int>(items.size()) ||
+      [&] {
+        for (size_t i = 0; i < items.size(); ++i) {
+          if (exclusions_->item(static_cast<int>(i))->text().toStdString() != items[i]) return true;
+        }
+        return false;
+      }()) {
+    exclusions_->clear();
+    for (const std::string& item : items) {
+      exclusions_->addItem(QString::fromStdString(item));
+      exclusions_->item(exclusions_->count() - 1)->setToolTip(QString::fromStdString(item));  // long paths are cut
+    }
+  }
   const Settings s = program_.settings().options();
   for (int box = 1; box <= kOptionCount; ++box) {
     ck_[box]->setTristate(s.Get(box) == 2);

@@ -1,4 +1,4 @@
-#include "history/exclusion_list.h"
+#include "core/exclusion_list.h"
 
 #include <cctype>
 

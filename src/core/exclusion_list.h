@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/file_access.h"
-#include "history/exclusions.h"
+#include "core/exclusions.h"
 
 namespace zefo {
 

@@ -1,4 +1,4 @@
-#include "history/exclusions.h"
+#include "core/exclusions.h"
 
 #include <cctype>
 
