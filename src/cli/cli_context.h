@@ -110,5 +110,6 @@ int RunTweak(CliContext& ctx, const CommandArgs& args);
 int RunShell(CliContext& ctx, const CommandArgs& args);
 int RunOnAccess(CliContext& ctx, const CommandArgs& args);
 int RunExclude(CliContext& ctx, const CommandArgs& args);
+int RunHistory(CliContext& ctx, const CommandArgs& args);
 
 }  // namespace zefo

@@ -167,6 +167,53 @@ class CliTest(unittest.TestCase):
         rc, out, _ = self.run_cli("scan", tree)
         self.assertIn(os.path.join(tree, "dev", "e.com") + ": EICAR-Test-File FOUND", out.splitlines())
 
+    def test_history_records_each_scan_as_its_summary_says(self):
+        samples = os.path.join(SOURCE, "samples")
+        rc, out, _ = self.run_cli("scan", "--archives", samples)
+        summary = dict(l.split(": ", 1) for l in out.splitlines() if l.startswith(("Files", "Detected")))
+        victim = self.path("victim.com", open(os.path.join(samples, "eicar.com"), "rb").read())
+        self.run_cli("scan", "--fix=quarantine", victim)
+        rc, out, _ = self.run_cli("history", "list")
+        rows = [l.split("\t") for l in out.splitlines()]
+        self.assertEqual(len(rows), 2)
+        self.assertEqual(rows[1][3:6], ["command line", summary["Files scanned"], summary["Detected"]])
+        self.assertEqual(rows[1][6], samples)
+        rc, out, _ = self.run_cli("history", "show", rows[0][0])
+        self.assertIn(victim + ": EICAR-Test-File FOUND (quarantined)", out.splitlines())
+        rc, out, _ = self.run_cli("history", "show", rows[1][0], "--json")
+        shown = json.loads(out)
+        self.assertEqual(len(shown["detections"]), int(summary["Detected"]))
+        self.assertEqual(shown["excluded"], int(summary["Files excluded"]))
+        self.assertEqual(self.run_cli("history", "show", "99999")[0], 1)
+        # A scan killed on its way leaves the history as it was, readable.
+        tree = os.path.join(self.tmp, "big")
+        for i in range(3000):
+            if i % 100 == 0:
+                os.makedirs(os.path.join(tree, str(i)))
+            with open(os.path.join(tree, str(i - i % 100), "f%d.txt" % i), "w") as f:
+                f.write("x" * 100)
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.tmp, "data"), XDG_CONFIG_HOME=os.path.join(self.tmp, "config"))
+        p = subprocess.Popen([CLI, "--machine=" + self.machine, "--app-folder=" + self.app, "scan", tree, tree, tree],
+                             stdout=subprocess.DEVNULL, env=env)
+        time.sleep(0.05)
+        p.kill()
+        p.wait()
+        self.assertEqual(len(self.run_cli("history", "list")[1].splitlines()), 2)
+        # A damaged database is said once and the scan is recorded in a new one.
+        with open(os.path.join(self.tmp, "data", "zefo", "history.sqlite"), "wb") as f:
+            f.write(b"Z" * 8192)
+        for leftover in ("-wal", "-shm"):
+            try:
+                os.remove(os.path.join(self.tmp, "data", "zefo", "history.sqlite" + leftover))
+            except FileNotFoundError:
+                pass
+        rc, out, err = self.run_cli("scan", os.path.join(samples, "notes.txt"))
+        self.assertIn("was damaged", err)
+        rc, out, err = self.run_cli("history", "list")
+        self.assertEqual((len(out.splitlines()), err), (1, ""))
+        self.assertEqual(self.run_cli("history", "clear")[0], 0)
+        self.assertEqual(self.run_cli("history", "list")[1], "")
+
     def test_quarantine_add_list_restore_delete(self):
         data = bytes(range(256)) * 3
         victim = self.path("victim.exe", data)

@@ -9,6 +9,7 @@
 #include "scan/check_pool.h"
 #include "cli/cli_context.h"
 #include "cli/json.h"
+#include "cli/history_record.h"
 #include "cli/scan_progress.h"
 #include "cli/service_scan.h"
 #include "core/file_helpers.h"
@@ -111,7 +112,7 @@ class Scanner {
     for (const DetectionRecord& row : rows) {
       ++detected_;
       out += ctx_.DetectionLine(row, options_.json);
-      if (options_.fix) found_.push_back(row);
+      found_.push_back(row);  // for the fix and the history
     }
     progress_.Print(out);
   }
@@ -166,7 +167,7 @@ int Usage(const std::string& why) {
 
 // Deletes or quarantines every detected file (programs running it are ended first) and
 // prints each row's outcome.
-void ApplyFix(CliContext& ctx, const ScanOptions& o, const std::vector<DetectionRecord>& found) {
+std::vector<std::string> ApplyFix(CliContext& ctx, const ScanOptions& o, const std::vector<DetectionRecord>& found) {
   ResultList list;
   list.ApplyLayout(LayoutOf(ListId::kMal));
   for (const DetectionRecord& row : found) list.AddDetectionRow(row, kScrollAfterRows);
@@ -178,8 +179,13 @@ void ApplyFix(CliContext& ctx, const ScanOptions& o, const std::vector<Detection
   env.processes = &processes;
   FixResultList(FixScope::kAllRows, list, *o.fix, env);
   std::string out;
+  std::vector<std::string> actions;
   for (const ListRow& row : list.Rows()) {
     const std::string& path = row.Column(2);
+    const std::string& status = row.Column(4);
+    actions.push_back(status == kStatusQuarantined || status == kStatusOriginalKept ? "quarantined"
+                      : status == kStatusSuccess                                   ? "deleted"
+                                                                                   : "");
     if (o.json) {
       out += "{\"path\":" + JsonString(ctx.HostPath(path)) + ",\"machine_path\":" + JsonString(path) +
              ",\"status\":" + JsonString(row.Column(4)) + "}\n";
@@ -188,6 +194,7 @@ void ApplyFix(CliContext& ctx, const ScanOptions& o, const std::vector<Detection
     }
   }
   std::cout << out << std::flush;
+  return actions;
 }
 
 void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t excluded, uint64_t detected,
@@ -202,11 +209,14 @@ void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t excluded, uint64_
 // The walk and the checks done by a running zefod; rows printed as they come, in walk order.
 int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std::pair<std::string, bool>>& targets) {
   const auto start = std::chrono::steady_clock::now();
+  CliScanSummary record;
+  record.start_ms = UnixMs();
   uint64_t detected = 0;
   ServiceCounts counts;
   std::vector<DetectionRecord> found;
   for (const auto& [machine, is_folder] : targets) {
     const std::string host = ctx.HostPath(machine);
+    record.targets.push_back(host);
     std::string error;
     const bool ok = ScanThroughService(
         o.service, ScanRowsArgument(o.settings, o.entry == Entry::kRealTime ? 'r' : 'f', host),
@@ -219,7 +229,7 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
           row.size = r.size;
           ++detected;
           std::cout << ctx.DetectionLine(row, o.json) << std::flush;
-          if (o.fix) found.push_back(row);
+          found.push_back(row);
         },
         [&](const std::string& excluded) {
           if (o.show_excluded) std::cout << ExcludedLine(ctx, ctx.MachinePath(excluded), o.json) << std::flush;
@@ -227,8 +237,11 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
         &counts, &error);
     if (!ok) return CliContext::Fail(kExitUsage, error);
   }
-  if (o.fix) ApplyFix(ctx, o, found);
+  if (o.fix) record.actions = ApplyFix(ctx, o, found);
   if (!o.json) PrintSummary(counts.scanned, counts.ignored, counts.excluded, detected, start);
+  record.scanned = counts.scanned, record.ignored = counts.ignored, record.excluded = counts.excluded;
+  record.rows = std::move(found);
+  RecordCliScan(ctx, record);
   return detected ? kExitFound : kExitOk;
 }
 
@@ -295,12 +308,20 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   VerdictPipeline pipeline(ctx.Pipeline(table, &messages, o.settings));
 
   const auto start = std::chrono::steady_clock::now();
+  CliScanSummary record;
+  record.start_ms = UnixMs();
   ScanProgressLine progress(&ctx.fs(), targets, !o.json && isatty(STDERR_FILENO));
   Scanner scanner(ctx, o, pipeline, progress);
-  for (const auto& [path, is_folder] : targets) scanner.Walk(path, is_folder);
+  for (const auto& [path, is_folder] : targets) {
+    record.targets.push_back(ctx.HostPath(path));
+    scanner.Walk(path, is_folder);
+  }
   progress.Stop();
-  if (o.fix) ApplyFix(ctx, o, scanner.found());
+  if (o.fix) record.actions = ApplyFix(ctx, o, scanner.found());
   if (!o.json) PrintSummary(scanner.scanned(), scanner.ignored(), scanner.excluded(), scanner.detected(), start);
+  record.scanned = scanner.scanned(), record.ignored = scanner.ignored(), record.excluded = scanner.excluded();
+  record.rows = scanner.found();
+  RecordCliScan(ctx, record);
   return scanner.detected() ? kExitFound : kExitOk;
 }
 

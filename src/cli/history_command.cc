@@ -1,0 +1,118 @@
+// history list | show ID | clear [--json]: the user's scan history; and what scans record there.
+#include <chrono>
+#include <ctime>
+#include <iostream>
+
+#include "cli/history_record.h"
+#include "cli/json.h"
+#include "history/scan_history.h"
+
+namespace zefo {
+namespace {
+
+std::string LocalTime(int64_t ms) {
+  const std::time_t t = static_cast<std::time_t>(ms / 1000);
+  struct tm local;
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string s = "[";
+  for (size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + JsonString(items[i]);
+  return s + "]";
+}
+
+std::string ScanJson(const HistoryScan& s, bool with_detections) {
+  std::string j = "{\"id\":" + std::to_string(s.id) + ",\"start\":" + JsonString(LocalTime(s.start_ms)) +
+                  ",\"end\":" + JsonString(LocalTime(s.end_ms)) + ",\"kind\":" + JsonString(s.kind) +
+                  ",\"targets\":" + JsonList(s.targets) + ",\"scanned\":" + std::to_string(s.scanned) +
+                  ",\"ignored\":" + std::to_string(s.ignored) + ",\"excluded\":" + std::to_string(s.excluded) +
+                  ",\"detected\":" + std::to_string(s.detected);
+  if (with_detections) {
+    j += ",\"detections\":[";
+    for (size_t i = 0; i < s.detections.size(); ++i) {
+      const HistoryDetection& d = s.detections[i];
+      j += std::string(i ? "," : "") + "{\"path\":" + JsonString(d.path) + ",\"name\":" + JsonString(d.name) +
+           ",\"size\":" + JsonString(d.size) + ",\"action\":" + JsonString(d.action) + "}";
+    }
+    j += "]";
+  }
+  return j + "}";
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string s;
+  for (const std::string& i : items) s += (s.empty() ? "" : " | ") + i;
+  return s;
+}
+
+}  // namespace
+
+int64_t UnixMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void RecordCliScan(CliContext& ctx, const CliScanSummary& scan) {
+  ScanHistory history(UserHistoryPath());
+  if (!history.error().empty()) std::cerr << "zefo-cli: " << history.error() << std::endl;
+  HistoryScan h;
+  h.start_ms = scan.start_ms;
+  h.end_ms = UnixMs();
+  h.kind = scan.kind;
+  h.targets = scan.targets;
+  h.scanned = scan.scanned, h.ignored = scan.ignored, h.excluded = scan.excluded, h.detected = scan.rows.size();
+  for (size_t i = 0; i < scan.rows.size(); ++i) {
+    h.detections.push_back({ctx.HostPath(scan.rows[i].path), scan.rows[i].name, scan.rows[i].size,
+                            i < scan.actions.size() ? scan.actions[i] : std::string()});
+  }
+  history.Record(h);
+}
+
+int RunHistory(CliContext& ctx, const CommandArgs& args) {
+  const char* usage = "usage: history list [--json] | history show ID [--json] | history clear";
+  bool json = false;
+  std::vector<std::string> words;
+  for (const std::string& a : args) {
+    if (a == "--json") json = true;
+    else words.push_back(a);
+  }
+  if (words.empty()) return CliContext::Fail(kExitUsage, usage);
+  ScanHistory history(UserHistoryPath());
+  if (!history.error().empty()) std::cerr << "zefo-cli: " << history.error() << std::endl;
+  if (words[0] == "list" && words.size() == 1) {
+    for (const HistoryScan& s : history.List(ScanHistory::kKeepScans)) {
+      if (json) {
+        std::cout << ScanJson(s, false) << "\n";
+      } else {
+        std::cout << s.id << "\t" << LocalTime(s.start_ms) << "\t" << LocalTime(s.end_ms) << "\t" << s.kind << "\t"
+                  << s.scanned << "\t" << s.detected << "\t" << Joined(s.targets) << "\n";
+      }
+    }
+    return kExitOk;
+  }
+  if (words[0] == "show" && words.size() == 2) {
+    int64_t id;
+    if (!ParseDecimal(words[1], INT64_C(9999999999), &id)) return CliContext::Fail(kExitUsage, usage);
+    HistoryScan s;
+    if (!history.Show(id, &s)) return CliContext::Fail(kExitFound, "no scan " + words[1] + " in the history");
+    if (json) {
+      std::cout << ScanJson(s, true) << "\n";
+      return kExitOk;
+    }
+    std::cout << "id: " << s.id << "\nstart: " << LocalTime(s.start_ms) << "\nend: " << LocalTime(s.end_ms)
+              << "\nkind: " << s.kind << "\ntargets: " << Joined(s.targets) << "\nscanned: " << s.scanned
+              << "\nignored: " << s.ignored << "\nexcluded: " << s.excluded << "\ndetected: " << s.detected << "\n";
+    for (const HistoryDetection& d : s.detections) {
+      std::cout << d.path << ": " << d.name << " FOUND" << (d.action.empty() ? "" : " (" + d.action + ")") << "\n";
+    }
+    return kExitOk;
+  }
+  if (words[0] == "clear" && words.size() == 1) return history.Clear() ? kExitOk : kExitFound;
+  return CliContext::Fail(kExitUsage, usage);
+}
+
+}  // namespace zefo
