@@ -72,7 +72,7 @@ def main():
         conf = os.path.join(a.work, "zefod.conf")
         with open(conf, "w") as f:
             f.write("LocalSocket %s\nLogFile %s/zefod.log\nOnAccessIncludePath %s\nOnAccessPrevention yes\n"
-                    % (sock, a.work, mnt))
+                    "StateDirectory %s/state\n" % (sock, a.work, mnt, a.work))
 
         starts(program, 100)  # warm
         bare_starts = starts(program)

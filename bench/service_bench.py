@@ -136,7 +136,7 @@ def main():
     zsock = os.path.join(a.work, "zefod.sock")
     with open(os.path.join(a.work, "zefod.conf"), "w") as f:
         f.write("LocalSocket %s\nMaxThreads %d\nScanArchive yes\nHeuristicScan yes\nLogFile %s/zefod.log\n"
-                % (zsock, a.threads, a.work))
+                "StateDirectory %s/state\n" % (zsock, a.threads, a.work, a.work))
     zefod = [os.path.join(build, "bin", "zefod"), "--foreground", "--config=" + os.path.join(a.work, "zefod.conf"),
              "--app-folder=" + app, "--machine=" + os.path.join(a.work, "machine")]
 

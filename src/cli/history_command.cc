@@ -73,15 +73,19 @@ void RecordCliScan(CliContext& ctx, const CliScanSummary& scan) {
 }
 
 int RunHistory(CliContext& ctx, const CommandArgs& args) {
-  const char* usage = "usage: history list [--json] | history show ID [--json] | history clear";
+  const char* usage =
+      "usage: history list [--json] | history show ID [--json] | history clear  [--db=FILE: another history, such "
+      "as the service's /var/lib/zefo/history.sqlite]";
   bool json = false;
+  std::string db = UserHistoryPath();
   std::vector<std::string> words;
   for (const std::string& a : args) {
     if (a == "--json") json = true;
+    else if (a.rfind("--db=", 0) == 0 && a.size() > 5) db = a.substr(5);
     else words.push_back(a);
   }
   if (words.empty()) return CliContext::Fail(kExitUsage, usage);
-  ScanHistory history(UserHistoryPath());
+  ScanHistory history(db);
   if (!history.error().empty()) std::cerr << "zefo-cli: " << history.error() << std::endl;
   if (words[0] == "list" && words.size() == 1) {
     for (const HistoryScan& s : history.List(ScanHistory::kKeepScans)) {

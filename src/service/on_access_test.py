@@ -186,6 +186,8 @@ class OnAccessTest(unittest.TestCase):
         self.assertEqual(line, b"ONACCESS 0 reported 15:EICAR-Test-File" + target.encode() + b"\0")
         sub.close()
         self.assertIn(target + ": EICAR-Test-File FOUND (reported)", open(svc.log).read())
+        listed = svc.cli("history", "list", "--db=" + os.path.join(svc.dir, "state", "history.sqlite"))
+        self.assertEqual([l.split("\t")[3] for l in listed.splitlines()], ["on-access"])
 
     def test_subscribers_hear_only_of_files_they_could_read(self):
         svc = self.start("LocalSocketMode 666\n")

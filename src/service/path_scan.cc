@@ -28,7 +28,7 @@ class Walk {
   void Folder(const Target& folder) {
     TreeWalkCalls calls;
     calls.stop = [this] { return Stopped(); };
-    calls.excluded = [this](const Target& t) { scope_.line(t.host + ": Excluded"); };
+    calls.excluded = [this](const Target& t) { Skip(t); };
     calls.file = [this](const Target& f) {
       if (!group_) return File(f);
       chunk_.push_back(f);
@@ -43,9 +43,11 @@ class Walk {
       Error(f.host, errno == ENOENT ? "No such file or folder" : "Access denied");
       return;
     }
+    if (scope_.tally) ++scope_.tally->scanned;
     const std::vector<std::string> names = CheckFileNames(*scope_.engine, f.machine, &memo_);
     if (names.empty()) return;
     found_ = true;
+    if (scope_.tally) scope_.tally->Detected(f.host, names.front());
     if (kind_ == CommandKind::kAllMatchScan) {
       for (const std::string& n : names) scope_.line(f.host + ": " + n + " FOUND");
     } else {
@@ -55,8 +57,13 @@ class Walk {
 
   bool Excluded(const Target& t) {
     if (!scope_.exclusions || !scope_.exclusions->Excludes(t.host)) return false;
-    scope_.line(t.host + ": Excluded");
+    Skip(t);
     return true;
+  }
+
+  void Skip(const Target& t) {
+    if (scope_.tally) ++scope_.tally->excluded;
+    scope_.line(t.host + ": Excluded");
   }
 
   void Error(const std::string& host, const std::string& why) {

@@ -4,7 +4,11 @@
 // wrote them, below a folder joined with "/"; an archive's hit names the archive.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "core/exclusions.h"
@@ -17,6 +21,17 @@
 
 namespace zefo {
 
+// What one scan met, for the history. Thread-safe.
+struct ScanTally {
+  std::atomic<uint64_t> scanned{0}, excluded{0};
+  std::mutex mu;
+  std::vector<std::pair<std::string, std::string>> detections;  // host path, name
+  void Detected(const std::string& path, const std::string& name) {
+    std::lock_guard lock(mu);
+    detections.emplace_back(path, name);
+  }
+};
+
 struct ScanScope {
   const EngineGeneration* engine = nullptr;
   FileSystem* fs = nullptr;
@@ -28,6 +43,7 @@ struct ScanScope {
   // Serves descriptors to the checks under a name; its folder (host path) is private.
   DescriptorFileSystem* descriptors = nullptr;
   std::string names_folder;
+  ScanTally* tally = nullptr;  // none: nothing is counted
 };
 
 // Runs a path command on path (as sent); the calling thread already has the client's identity.

@@ -23,6 +23,7 @@ class RowSink : public ResultSink {
                            ? file_.host + row.path.substr(file_.machine.size())
                            : file_.host;
     scope_.line("ROW " + row.size + " " + std::to_string(row.name.size()) + ":" + row.name + path);
+    if (scope_.tally) scope_.tally->Detected(path, row.name);
   }
 
  private:
@@ -69,6 +70,7 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   uint64_t scanned = 0, ignored = 0, excluded = 0;
   const auto exclude = [&](const WalkTarget& t) {
     ++excluded;
+    if (scope.tally) ++scope.tally->excluded;
     scope.line("EXCLUDED " + t.host);
   };
   struct stat st;
@@ -83,6 +85,7 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   WalkMemo memo(scope.fs);
   const auto check = [&](const WalkTarget& f) {
     ++scanned;
+    if (scope.tally) ++scope.tally->scanned;
     if (options.On(Option::kFilterByExtension) && !PassesExtensionFilter(f.machine)) {
       ++ignored;
       return;

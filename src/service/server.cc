@@ -135,6 +135,9 @@ bool Server::Listen(std::string* error) {
     return false;
   }
   names_folder_ = names;
+  mkdir(config_.state_directory.c_str(), 0700);
+  history_ = std::make_unique<ScanHistory>(config_.state_directory + "/history.sqlite");
+  if (!history_->error().empty()) log_->Line(history_->error());
   SetListening(true);
   pool_ = std::make_unique<WorkPool>(config_.max_threads, static_cast<size_t>(config_.max_queue));
   return true;
@@ -484,6 +487,10 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
   } else if (r.kind == CommandKind::kFildes) {
     ScanDescriptor(scope, r.fd.get(), "fd[" + std::to_string(r.fd.get()) + "]", true);
   } else if (IsPathCommand(r.kind)) {
+    ScanTally tally;
+    scope.tally = &tally;
+    const int64_t start = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch()).count();
     // The scan opens files as the client would: root as itself, others with their own
     // identity (peers whose identity is unknown as nobody).
     const bool as_root = geteuid() == 0;
@@ -502,6 +509,15 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
     } else {
       scope.line(r.path + ": Access denied. ERROR");
     }
+    HistoryScan h;
+    h.start_ms = start;
+    h.end_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch()).count();
+    h.kind = "service";
+    h.targets = {r.kind == CommandKind::kScanRows ? r.path.substr(r.path.find(' ') + 1) : r.path};
+    h.scanned = tally.scanned, h.excluded = tally.excluded, h.detected = tally.detections.size();
+    for (const auto& [path, name] : tally.detections) h.detections.push_back({path, name, "", ""});
+    history_->Record(h);
   }
   Post(channel, client, r.id, std::string(), true);
 }
@@ -534,6 +550,14 @@ void Server::SetOnAccess(OnAccess* on_access) {
 }
 
 void Server::Publish(const OnAccessDetection& d) {
+  HistoryScan h;
+  h.start_ms = h.end_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch()).count();
+  h.kind = "on-access";
+  h.targets = {d.host_path};
+  h.scanned = h.detected = 1;
+  h.detections.push_back({d.host_path, d.name, "", d.action == "reported" ? (d.denied ? "denied" : "") : d.action});
+  history_->Record(h);
   std::vector<Subscriber> subscribers;
   {
     std::lock_guard lock(subscribers_mu_);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/exclusions.h"
+#include "history/scan_history.h"
 #include "service/config.h"
 #include "service/connection.h"
 #include "service/descriptor_file_system.h"
@@ -131,6 +132,7 @@ class Server {
   std::thread reloader_;
   std::atomic<bool> reloading_{false};
   std::unique_ptr<WorkPool> pool_;
+  std::unique_ptr<ScanHistory> history_;  // the service's scans and on-access detections
   OnAccess* on_access_ = nullptr;
   std::mutex subscribers_mu_;
   std::vector<Subscriber> subscribers_;

@@ -71,7 +71,7 @@ class Service:
         self.log = os.path.join(self.dir, "zefod.log")
         self.conf = os.path.join(self.dir, "zefod.conf")
         with open(self.conf, "w") as f:
-            f.write("LocalSocket %s\nLogFile %s\nScanArchive yes\n%s" % (self.sock, self.log,
+            f.write("LocalSocket %s\nLogFile %s\nScanArchive yes\nStateDirectory %s/state\n%s" % (self.sock, self.log, self.dir,
                                                                         conf.replace("{dir}", self.dir)))
         self.cmd = [ZEFOD, "--config=" + self.conf, "--app-folder=" + self.app,
                     "--machine=" + os.path.join(self.dir, "machine")] + list(args)
@@ -175,6 +175,17 @@ class Protocol(ServiceCase):
         for request, reply in cases:
             with self.subTest(request=request[:60]):
                 self.assertEqual(self.svc.ask(request), reply)
+
+    def test_path_scans_go_to_the_services_history(self):
+        pe = self.path("pe")
+        lines = self.svc.ask(b"zCONTSCAN " + pe.encode() + b"\0").split(b"\0")[:-1]
+        done = subprocess.run([CLI, "--machine=" + os.path.join(self.svc.dir, "machine"), "history", "list", "--json",
+                               "--db=" + os.path.join(self.svc.dir, "state", "history.sqlite")],
+                              capture_output=True, text=True)
+        import json
+        scans = [json.loads(l) for l in done.stdout.splitlines()]
+        self.assertEqual([(s["kind"], s["targets"], s["detected"]) for s in scans], [("service", [pe], len(lines))])
+        self.assertEqual(scans[0]["scanned"], len(os.listdir(pe)))
 
     def test_folders_and_archives(self):
         pe = self.path("pe")
