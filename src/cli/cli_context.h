@@ -31,6 +31,9 @@ class CliContext {
   // The machine's registry (set by main before a command runs).
   Registry* registry() { return registry_; }
   void set_registry(Registry* registry) { registry_ = registry; }
+  // The machine's prefix folder (host path), as --machine names it.
+  const std::string& machine_folder() const { return machine_folder_; }
+  void set_machine_folder(std::string folder) { machine_folder_ = std::move(folder); }
   FileAccess& fa() { return fa_; }
   // Machine path of the AppFolder.
   const std::string& app_folder() const { return app_folder_; }
@@ -67,6 +70,7 @@ class CliContext {
   std::string app_folder_;
   bool machine_paths_;
   Registry* registry_ = nullptr;
+  std::string machine_folder_;
 };
 
 // Prints each detection row as it comes (DetectionLine), counting them. Thread-safe.
@@ -111,5 +115,6 @@ int RunShell(CliContext& ctx, const CommandArgs& args);
 int RunOnAccess(CliContext& ctx, const CommandArgs& args);
 int RunExclude(CliContext& ctx, const CommandArgs& args);
 int RunHistory(CliContext& ctx, const CommandArgs& args);
+int RunSchedule(CliContext& ctx, const CommandArgs& args);
 
 }  // namespace zefo

@@ -185,19 +185,21 @@ class CliTest(unittest.TestCase):
         self.assertEqual(len(shown["detections"]), int(summary["Detected"]))
         self.assertEqual(shown["excluded"], int(summary["Files excluded"]))
         self.assertEqual(self.run_cli("history", "show", "99999")[0], 1)
-        # A scan killed on its way leaves the history as it was, readable.
-        tree = os.path.join(self.tmp, "big")
-        for i in range(3000):
-            if i % 100 == 0:
-                os.makedirs(os.path.join(tree, str(i)))
-            with open(os.path.join(tree, str(i - i % 100), "f%d.txt" % i), "w") as f:
-                f.write("x" * 100)
+        # A scan killed on its way (here one waiting on a service that never answers) leaves the
+        # history as it was, readable.
+        import socket
+        silent = socket.socket(socket.AF_UNIX)
+        silent.bind(os.path.join(self.tmp, "silent.sock"))
+        silent.listen(1)
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.tmp, "data"), XDG_CONFIG_HOME=os.path.join(self.tmp, "config"))
-        p = subprocess.Popen([CLI, "--machine=" + self.machine, "--app-folder=" + self.app, "scan", tree, tree, tree],
+        p = subprocess.Popen([CLI, "--machine=" + self.machine, "--app-folder=" + self.app, "scan",
+                              "--service=" + os.path.join(self.tmp, "silent.sock"), samples],
                              stdout=subprocess.DEVNULL, env=env)
-        time.sleep(0.05)
+        conn, _ = silent.accept()
         p.kill()
         p.wait()
+        conn.close()
+        silent.close()
         self.assertEqual(len(self.run_cli("history", "list")[1].splitlines()), 2)
         # A damaged database is said once and the scan is recorded in a new one.
         with open(os.path.join(self.tmp, "data", "zefo", "history.sqlite"), "wb") as f:
@@ -213,6 +215,38 @@ class CliTest(unittest.TestCase):
         self.assertEqual((len(out.splitlines()), err), (1, ""))
         self.assertEqual(self.run_cli("history", "clear")[0], 0)
         self.assertEqual(self.run_cli("history", "list")[1], "")
+
+    def test_schedules_are_user_timers_that_run_a_scan(self):
+        samples = os.path.join(SOURCE, "samples")
+        self.assertEqual(self.run_cli("schedule", "add", "daily", "02:30", "quick")[1], "1\n")
+        self.assertEqual(self.run_cli("schedule", "add", "weekly:Sun", "23:05", samples)[1], "2\n")
+        for bad in (("hourly", "02:30", "quick"), ("daily", "24:00", "quick"), ("daily", "2:30", "quick"),
+                    ("weekly:Someday", "02:30", "full"), ("daily", "02:30", self.path("missing"))):
+            self.assertEqual(self.run_cli("schedule", "add", *bad)[0], 2, bad)
+        rc, out, _ = self.run_cli("schedule", "list")
+        self.assertEqual(out.splitlines(), ["1\tdaily\t02:30\tquick", "2\tweekly:Sun\t23:05\t" + samples])
+        units = os.path.join(self.tmp, "config", "systemd", "user")
+        timer = open(os.path.join(units, "zefo-scan-2.timer")).read()
+        self.assertIn("OnCalendar=Sun *-*-* 23:05:00\n", timer)
+        self.assertIn("Persistent=true\n", timer)
+        service = open(os.path.join(units, "zefo-scan-2.service")).read()
+        exec_line = [l for l in service.splitlines() if l.startswith("ExecStart=")][0]
+        self.assertIn('scan --history-kind=schedule "%s"' % samples, exec_line)
+        if shutil.which("systemd-analyze"):
+            done = subprocess.run(["systemd-analyze", "verify", os.path.join(units, "zefo-scan-2.timer"),
+                                   os.path.join(units, "zefo-scan-2.service")], capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+        # What the unit runs, run here: its scan lands in the history as a scheduled one.
+        import shlex
+        argv = shlex.split(exec_line[len("ExecStart="):])
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.tmp, "data"))
+        self.assertEqual(subprocess.run(argv, capture_output=True, env=env).returncode, 1)
+        rc, out, _ = self.run_cli("history", "list")
+        self.assertEqual(out.split("\t")[3], "schedule")
+        self.assertEqual(self.run_cli("schedule", "remove", "1")[0], 0)
+        self.assertEqual(self.run_cli("schedule", "remove", "1")[0], 1)
+        self.assertEqual(self.run_cli("schedule", "list")[1].splitlines(), ["2\tweekly:Sun\t23:05\t" + samples])
+        self.assertFalse(os.path.exists(os.path.join(units, "zefo-scan-1.service")))
 
     def test_quarantine_add_list_restore_delete(self):
         data = bytes(range(256)) * 3

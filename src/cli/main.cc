@@ -12,7 +12,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: zefo-cli [--app-folder=DIR] [--machine=DIR] [--machine-paths] COMMAND ARGS...\n"
-    "commands: scan, fingerprint, he3, xor, db, settings, archive, inflate, pe, lnk, quarantine, watch, drives, lock, attrib, ps, reg, startup, tweak, shell, onaccess, exclude, history";
+    "commands: scan, fingerprint, he3, xor, db, settings, archive, inflate, pe, lnk, quarantine, watch, drives, lock, attrib, ps, reg, startup, tweak, shell, onaccess, exclude, history, schedule";
 
 }  // namespace
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
       {"archive", RunArchive}, {"inflate", RunInflate}, {"pe", RunPe}, {"lnk", RunLnk}, {"quarantine", RunQuarantine}, {"watch", RunWatch},
       {"drives", RunDrives}, {"lock", RunLock}, {"attrib", RunAttrib}, {"ps", RunPs},
       {"reg", RunReg}, {"startup", RunStartup}, {"tweak", RunTweak}, {"shell", RunShell},
-      {"onaccess", RunOnAccess}, {"exclude", RunExclude}, {"history", RunHistory},
+      {"onaccess", RunOnAccess}, {"exclude", RunExclude}, {"history", RunHistory}, {"schedule", RunSchedule},
   };
   auto it = kCommands.find(command);
   if (it == kCommands.end()) return CliContext::Fail(kExitUsage, "unknown command " + command + "\n" + kUsage);
@@ -63,5 +63,6 @@ int main(int argc, char** argv) {
   CliContext ctx(fs.get(), app_folder, machine_paths);
   WineRegistry registry(fs->prefix());
   ctx.set_registry(&registry);
+  ctx.set_machine_folder(fs->prefix());
   return it->second(ctx, args);
 }

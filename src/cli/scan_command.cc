@@ -21,6 +21,7 @@
 #include "scan/extension_filter.h"
 #include "scan/list_layouts.h"
 #include "scan/memory_scan.h"
+#include "scan/scan_targets.h"
 #include "core/exclusion_list.h"
 #include "service/row_scan.h"
 #include "service/tree_walk.h"
@@ -40,6 +41,7 @@ struct ScanOptions {
   bool db_given = false;
   std::string service;  // the service's socket with --service; empty: scan here
   bool show_excluded = false;
+  std::string history_kind = "command line";
   Exclusions exclusions;  // the AppFolder's Exclusions.txt
   std::vector<std::string> paths;
 };
@@ -162,7 +164,7 @@ int Usage(const std::string& why) {
   return CliContext::Fail(kExitUsage, why + "\nusage: scan [--heuristics|--no-heuristics] [--archives|--no-archives] "
                                             "[--filter-ext] [--filter-size] [--entry=file|realtime|process] "
                                             "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] [--show-excluded] [--service[=SOCKET]] "
-                                            "PATH... | --processes");
+                                            "[--history-kind=KIND] PATH...|--quick|--full | --processes");
 }
 
 // Deletes or quarantines every detected file (programs running it are ended first) and
@@ -210,6 +212,7 @@ void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t excluded, uint64_
 int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std::pair<std::string, bool>>& targets) {
   const auto start = std::chrono::steady_clock::now();
   CliScanSummary record;
+  record.kind = o.history_kind;
   record.start_ms = UnixMs();
   uint64_t detected = 0;
   ServiceCounts counts;
@@ -265,6 +268,8 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5)), o.db_given = true;
     else if (a == "--service") o.service = kDefaultServiceSocket;
     else if (a == "--show-excluded") o.show_excluded = true;
+    else if (a == "--quick" || a == "--full") o.paths.push_back(a);  // the targets of those scans
+    else if (a.rfind("--history-kind=", 0) == 0 && a.size() > 15) o.history_kind = a.substr(15);
     else if (a.rfind("--service=", 0) == 0 && a.size() > 10) o.service = a.substr(10);
     else if (a.rfind("--entry=", 0) == 0) {
       const std::string e = a.substr(8);
@@ -291,7 +296,19 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   if (o.paths.empty()) return Usage("nothing to scan");
   AddExclusionItems(ctx.fs(), ReadExclusionItems(ctx.fa(), ctx.app_folder()), &o.exclusions);
   std::vector<std::pair<std::string, bool>> targets;
+  std::vector<std::string> named;
   for (const std::string& p : o.paths) {
+    if (p == "--quick") {
+      for (const std::string& folder : BuildQuickTargets(ctx.fs())) {
+        if (!folder.empty() && ctx.fs().GetAttributes(folder) != attr::kInvalid) named.push_back(folder);
+      }
+    } else if (p == "--full") {
+      for (const std::string& root : BuildDriveList(ctx.fs())) named.push_back(root);
+    } else {
+      named.push_back(p);
+    }
+  }
+  for (const std::string& p : named) {
     const std::string m = ctx.MachinePath(p);
     const uint32_t a = m.empty() ? attr::kInvalid : ctx.fs().GetAttributes(m);
     if (a == attr::kInvalid) return CliContext::Fail(kExitUsage, p + ": no such file or folder");
@@ -309,6 +326,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
 
   const auto start = std::chrono::steady_clock::now();
   CliScanSummary record;
+  record.kind = o.history_kind;
   record.start_ms = UnixMs();
   ScanProgressLine progress(&ctx.fs(), targets, !o.json && isatty(STDERR_FILENO));
   Scanner scanner(ctx, o, pipeline, progress);

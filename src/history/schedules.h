@@ -1,0 +1,46 @@
+// Scheduled scans: each one a systemd user timer (Persistent=true: a scan missed while the
+// machine was off runs at the next start) and the service unit it starts, which runs zefo-cli
+// scan with the settings and exclusions of the moment. The units live in the user's unit
+// folder as zefo-scan-ID.timer and zefo-scan-ID.service; the timer's first line says what it
+// was made from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zefo {
+
+struct Schedule {
+  int id = 0;
+  std::string every;   // "daily", or "weekly:DAY" with DAY Mon..Sun
+  std::string time;    // HH:MM, 24 hours
+  std::string target;  // "quick", "full" or an absolute host path
+};
+
+// Reads the words of "schedule add"; false with *error naming what is wrong.
+bool ParseSchedule(const std::string& every, const std::string& time, const std::string& target, Schedule* out,
+                   std::string* error);
+
+// What starts the scan: how zefo-cli is run (its path and global options, absolute).
+struct ScheduleCommand {
+  std::string cli;                  // zefo-cli's host path
+  std::vector<std::string> global;  // such as --app-folder=DIR, --machine=DIR
+};
+
+// The timer's calendar expression ("*-*-* 02:30:00", "Mon *-*-* 02:30:00").
+std::string OnCalendar(const Schedule& s);
+std::string TimerUnitText(const Schedule& s);
+std::string ServiceUnitText(const Schedule& s, const ScheduleCommand& command);
+// An argument of ExecStart=, quoted so that systemd passes it as it is.
+std::string QuoteExecArgument(const std::string& arg);
+
+// The user's unit folder: $XDG_CONFIG_HOME/systemd/user (~/.config/systemd/user).
+std::string UserUnitFolder();
+// The schedules whose units are in folder, by id.
+std::vector<Schedule> ListSchedules(const std::string& folder);
+// Writes the two units under the smallest free id (set in *s); false with *error.
+bool WriteSchedule(const std::string& folder, Schedule* s, const ScheduleCommand& command, std::string* error);
+// Removes the units of id; false when there are none.
+bool RemoveSchedule(const std::string& folder, int id);
+
+}  // namespace zefo
