@@ -138,7 +138,7 @@ class CliTest(unittest.TestCase):
         clean = self.path("clean.txt", b"nothing here")
         rc, out, _ = self.run_cli("scan", "--filter-ext", clean, self.path("x.jpg", b"abc"))
         self.assertEqual(rc, 0)
-        self.assertIn("Files scanned: 2\nFiles ignored: 1\nFiles excluded: 0\nDetected: 0\n", out)
+        self.assertIn("Files scanned: 2\nFiles ignored: 1\nFiles excluded: 0\nNot fully scanned: 0\nDetected: 0\n", out)
 
     def test_exclusions_leave_out_folders_files_and_extensions(self):
         tree = os.path.join(self.tmp, "tree")
@@ -247,6 +247,51 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.run_cli("schedule", "remove", "1")[0], 1)
         self.assertEqual(self.run_cli("schedule", "list")[1].splitlines(), ["2\tweekly:Sun\t23:05\t" + samples])
         self.assertFalse(os.path.exists(os.path.join(units, "zefo-scan-1.service")))
+
+    def test_what_the_checks_could_not_finish_is_never_clean(self):
+        tree = os.path.join(self.tmp, "skips")
+        os.makedirs(tree)
+        secret = os.path.join(tree, "secret.txt")
+        with open(secret, "w") as f:
+            f.write("the password is swordfish")
+        subprocess.run(["zip", "-q", "-j", "-P", "pw", os.path.join(tree, "locked.zip"), secret], check=True)
+        with open(os.path.join(tree, "huge.zip"), "wb") as f:
+            f.write(b"PK\x03\x04" + os.urandom(6 << 20))
+        with open(os.path.join(tree, "plain.txt"), "w") as f:
+            f.write("hello")
+        rc, out, _ = self.run_cli("scan", "--archives", "--show-skipped", tree)
+        lines = out.splitlines()
+        self.assertEqual(rc, 0)
+        self.assertIn(os.path.join(tree, "locked.zip") + "|> secret.txt: Encrypted SKIPPED", lines)
+        self.assertIn(os.path.join(tree, "huge.zip") + ": MaxFileSize SKIPPED", lines)
+        self.assertIn("Not fully scanned: 2", lines)
+        rc, out, _ = self.run_cli("scan", "--archives", "--json", "--show-skipped", os.path.join(tree, "huge.zip"))
+        self.assertEqual(json.loads(out), {"path": os.path.join(tree, "huge.zip"),
+                                           "machine_path": json.loads(out)["machine_path"],
+                                           "status": "skipped", "reason": "MaxFileSize"})
+        rc, out, _ = self.run_cli("scan", "--archives", "--alert-exceeds-max", tree)
+        self.assertEqual(rc, 1)
+        self.assertIn(os.path.join(tree, "huge.zip") + ": Heuristics.Limits.Exceeded.MaxFileSize FOUND", out.splitlines())
+        self.assertIn("Detected: 2", out.splitlines())
+        # Unreadable, as a user who may not read it (where that user can run the build's program).
+        def nobody_can_run():
+            try:
+                return subprocess.run([os.path.abspath(CLI), "--help"], capture_output=True, user=65534, group=65534,
+                                      extra_groups=[], cwd="/").returncode == 0
+            except OSError:
+                return False
+        if os.geteuid() == 0 and nobody_can_run():
+            for d in (self.tmp, tree):
+                os.chmod(d, 0o755)
+            os.chmod(secret, 0o600)
+            own = os.path.join(self.tmp, "nobody")
+            os.makedirs(own)
+            os.chown(own, 65534, 65534)
+            p = subprocess.run([os.path.abspath(CLI), "--machine=" + os.path.join(own, "machine"),
+                                "--app-folder=" + os.path.dirname(os.path.abspath(CLI)), "scan", "--show-skipped", tree],
+                               capture_output=True, text=True, user=65534, group=65534, extra_groups=[], cwd="/",
+                               env=dict(os.environ, HOME=own, XDG_DATA_HOME=own))
+            self.assertIn(secret + ": Unreadable SKIPPED", p.stdout.splitlines(), p.stderr)
 
     def test_quarantine_add_list_restore_delete(self):
         data = bytes(range(256)) * 3

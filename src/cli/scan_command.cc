@@ -41,10 +41,21 @@ struct ScanOptions {
   bool db_given = false;
   std::string service;  // the service's socket with --service; empty: scan here
   bool show_excluded = false;
+  bool show_skipped = false;
+  bool alert_exceeds_max = false;  // what could not be fully scanned is a detection
   std::string history_kind = "command line";
   Exclusions exclusions;  // the AppFolder's Exclusions.txt
   std::vector<std::string> paths;
 };
+
+// "PATH: REASON SKIPPED", or with json {"path","machine_path","status":"skipped","reason"}.
+std::string SkippedLine(CliContext& ctx, const DetectionRecord& row, bool json) {
+  if (json) {
+    return "{\"path\":" + JsonString(ctx.HostPath(row.path)) + ",\"machine_path\":" + JsonString(row.path) +
+           ",\"status\":\"skipped\",\"reason\":" + JsonString(row.name) + "}\n";
+  }
+  return ctx.Shown(row.path) + ": " + row.name + " SKIPPED\n";
+}
 
 // "PATH: Excluded", or with json {"path","machine_path","status":"excluded"}; with its line feed.
 std::string ExcludedLine(CliContext& ctx, const std::string& machine_path, bool json) {
@@ -91,6 +102,7 @@ class Scanner {
   uint64_t ignored() const { return ignored_; }
   uint64_t detected() const { return detected_; }
   uint64_t excluded() const { return excluded_; }
+  uint64_t skipped() const { return skipped_; }
   const std::vector<DetectionRecord>& found() const { return found_; }
 
  private:
@@ -111,7 +123,19 @@ class Scanner {
 
   void Print(const std::vector<DetectionRecord>& rows) {
     std::string out;
-    for (const DetectionRecord& row : rows) {
+    for (const DetectionRecord& given : rows) {
+      DetectionRecord row = given;
+      if (IsSkipRow(given)) {
+        // One more file not fully scanned (an archive's members come one after another).
+        const std::string file = given.path.substr(0, given.path.find("|> "));
+        if (file != last_skipped_) ++skipped_, last_skipped_ = file;
+        if (!options_.alert_exceeds_max) {
+          if (options_.show_skipped) out += SkippedLine(ctx_, given, options_.json);
+          continue;
+        }
+        row.name = "Heuristics.Limits.Exceeded." + given.name;  // a detection of its own
+        row.status = kStatusValidNotDeleted;
+      }
       ++detected_;
       out += ctx_.DetectionLine(row, options_.json);
       found_.push_back(row);  // for the fix and the history
@@ -123,7 +147,8 @@ class Scanner {
   const ScanOptions& options_;
   ScanProgressLine& progress_;
   std::vector<DetectionRecord> found_;
-  uint64_t scanned_ = 0, ignored_ = 0, detected_ = 0, excluded_ = 0;
+  uint64_t scanned_ = 0, ignored_ = 0, detected_ = 0, excluded_ = 0, skipped_ = 0;
+  std::string last_skipped_;
   CheckPool pool_;  // last: it ends first, passing on its last rows
 };
 
@@ -164,7 +189,7 @@ int Usage(const std::string& why) {
   return CliContext::Fail(kExitUsage, why + "\nusage: scan [--heuristics|--no-heuristics] [--archives|--no-archives] "
                                             "[--filter-ext] [--filter-size] [--entry=file|realtime|process] "
                                             "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] [--show-excluded] [--service[=SOCKET]] "
-                                            "[--history-kind=KIND] PATH...|--quick|--full | --processes");
+                                            "[--show-skipped] [--alert-exceeds-max] [--history-kind=KIND] PATH...|--quick|--full | --processes");
 }
 
 // Deletes or quarantines every detected file (programs running it are ended first) and
@@ -199,13 +224,13 @@ std::vector<std::string> ApplyFix(CliContext& ctx, const ScanOptions& o, const s
   return actions;
 }
 
-void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t excluded, uint64_t detected,
+void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t excluded, uint64_t skipped, uint64_t detected,
                   std::chrono::steady_clock::time_point start) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char time[32];
   std::snprintf(time, sizeof(time), "%.2f s", seconds);
   std::cout << "\nFiles scanned: " << scanned << "\nFiles ignored: " << ignored << "\nFiles excluded: " << excluded
-            << "\nDetected: " << detected << "\nTime: " << time << "\n";
+            << "\nNot fully scanned: " << skipped << "\nDetected: " << detected << "\nTime: " << time << "\n";
 }
 
 // The walk and the checks done by a running zefod; rows printed as they come, in walk order.
@@ -241,7 +266,7 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
     if (!ok) return CliContext::Fail(kExitUsage, error);
   }
   if (o.fix) record.actions = ApplyFix(ctx, o, found);
-  if (!o.json) PrintSummary(counts.scanned, counts.ignored, counts.excluded, detected, start);
+  if (!o.json) PrintSummary(counts.scanned, counts.ignored, counts.excluded, 0, detected, start);
   record.scanned = counts.scanned, record.ignored = counts.ignored, record.excluded = counts.excluded;
   record.rows = std::move(found);
   RecordCliScan(ctx, record);
@@ -268,6 +293,8 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5)), o.db_given = true;
     else if (a == "--service") o.service = kDefaultServiceSocket;
     else if (a == "--show-excluded") o.show_excluded = true;
+    else if (a == "--show-skipped") o.show_skipped = true;
+    else if (a == "--alert-exceeds-max") o.alert_exceeds_max = true;
     else if (a == "--quick" || a == "--full") o.paths.push_back(a);  // the targets of those scans
     else if (a.rfind("--history-kind=", 0) == 0 && a.size() > 15) o.history_kind = a.substr(15);
     else if (a.rfind("--service=", 0) == 0 && a.size() > 10) o.service = a.substr(10);
@@ -322,7 +349,9 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   SignatureTable table;
   if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
   StderrMessageSink messages;
-  VerdictPipeline pipeline(ctx.Pipeline(table, &messages, o.settings));
+  PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
+  env.report_skips = true;
+  VerdictPipeline pipeline(std::move(env));
 
   const auto start = std::chrono::steady_clock::now();
   CliScanSummary record;
@@ -336,7 +365,9 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   }
   progress.Stop();
   if (o.fix) record.actions = ApplyFix(ctx, o, scanner.found());
-  if (!o.json) PrintSummary(scanner.scanned(), scanner.ignored(), scanner.excluded(), scanner.detected(), start);
+  if (!o.json) {
+    PrintSummary(scanner.scanned(), scanner.ignored(), scanner.excluded(), scanner.skipped(), scanner.detected(), start);
+  }
   record.scanned = scanner.scanned(), record.ignored = scanner.ignored(), record.excluded = scanner.excluded();
   record.rows = scanner.found();
   RecordCliScan(ctx, record);

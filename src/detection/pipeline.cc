@@ -30,7 +30,23 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* si
   const Settings options = env_.options ? env_.options() : Settings();
   // The one open of the file: the archive scan and every check read through it.
   const int32_t handle = OpenFileForRead(*env_.files, path);
-  if (handle == 0) return;
+  const auto skip = [&](const std::string& shown, const char* reason) {
+    if (!env_.report_skips || !sink) return;
+    DetectionRecord row{reason, shown, "0"};
+    row.status = kStatusSkipped;
+    sink->AddDetectionRow(row, kScrollAfterRows);
+  };
+  if (handle == 0) {
+    // A file that is there and cannot be read; what is gone, or no file at all, is not one.
+    std::unique_ptr<File> again;
+    const Status s = env_.report_skips ? env_.files->fs()->OpenFile(path, Access::kRead, Disposition::kOpenExisting, &again)
+                                       : Status::Ok();
+    if (!s.ok() && s.code() != Status::Code::kNotFound && s.code() != Status::Code::kNotAFile &&
+        s.code() != Status::Code::kIsAFolder) {
+      skip(path, "Unreadable");
+    }
+    return;
+  }
   if (entry == Entry::kFile && options.On(Option::kScanArchives) && IsArchiveName(path)) {
     Cls_GetFileType archive(ArchiveEnvironment{
         env_.files, env_.messages,
@@ -38,9 +54,12 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* si
           CheckArchiveMember(data, n, name, report, sink, env_.yield);
         },
         env_.max_member_bytes, HeldFile{handle, path}});
-    if (!ScanArchive(archive, path)) {  // a failure of the archive layer ends the file's checks
+    const auto skipped = [&](const std::string& member, const char* reason) {
+      skip(member.empty() ? path : path + "|> " + member, reason);
+    };
+    if (!ScanArchive(archive, path, skipped)) {  // a failure of the archive layer ends the file's checks
       CloseFile(*env_.files, handle);
-      return;
+      return skip(path, "Damaged");
     }
   }
   std::string size_text;

@@ -32,7 +32,15 @@ struct PipelineEnvironment {
   std::string app_folder;               // machine path
   std::function<Settings()> options;    // read afresh for every file; design values when empty
   int64_t max_member_bytes = 100 * 1024 * 1024;
+  // Files the checks could not finish also give a row, with the status kStatusSkipped and the
+  // reason as its name ("Unreadable", "MaxFileSize", "Encrypted", "Damaged"); an archive
+  // member's path is the archive's, "|> " and its name.
+  bool report_skips = false;
 };
+
+// The status of a row that says a file was not fully scanned.
+constexpr char kStatusSkipped[] = "SKIPPED";
+inline bool IsSkipRow(const DetectionRecord& row) { return row.status == kStatusSkipped; }
 
 class VerdictPipeline {
  public:
