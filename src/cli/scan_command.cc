@@ -66,6 +66,40 @@ std::string ExcludedLine(CliContext& ctx, const std::string& machine_path, bool 
   return ctx.Shown(machine_path) + ": Excluded\n";
 }
 
+// What the pipeline's rows print: detections as they are; a file not fully scanned counted
+// once, shown with --show-skipped or made a detection of its own with --alert-exceeds-max.
+// Detections are kept for the fix and the history.
+class RowOutput {
+ public:
+  RowOutput(CliContext& ctx, const ScanOptions& o) : ctx_(ctx), o_(o) {}
+
+  std::string Take(const DetectionRecord& given) {
+    DetectionRecord row = given;
+    if (IsSkipRow(given)) {
+      // An archive's members come one after another.
+      const std::string file = given.path.substr(0, given.path.find("|> "));
+      if (file != last_skipped_) ++skipped_, last_skipped_ = file;
+      if (!o_.alert_exceeds_max) return o_.show_skipped ? SkippedLine(ctx_, given, o_.json) : std::string();
+      row.name = "Heuristics.Limits.Exceeded." + given.name;
+      row.status = kStatusValidNotDeleted;
+    }
+    ++detected_;
+    found_.push_back(row);
+    return ctx_.DetectionLine(row, o_.json);
+  }
+
+  uint64_t detected() const { return detected_; }
+  uint64_t skipped() const { return skipped_; }
+  const std::vector<DetectionRecord>& found() const { return found_; }
+
+ private:
+  CliContext& ctx_;
+  const ScanOptions& o_;
+  uint64_t detected_ = 0, skipped_ = 0;
+  std::string last_skipped_;
+  std::vector<DetectionRecord> found_;
+};
+
 // Walks the targets while a pool checks the files; rows are printed in walk order whatever
 // the thread count.
 class Scanner {
@@ -74,6 +108,7 @@ class Scanner {
       : ctx_(ctx),
         options_(options),
         progress_(progress),
+        output_(ctx, options),
         pool_(options.threads,
               [&pipeline, entry = options.entry](const std::string& path, WalkMemo* memo, ResultSink* sink) {
                 pipeline.Check(path, entry, sink, memo);
@@ -100,10 +135,10 @@ class Scanner {
 
   uint64_t scanned() const { return scanned_; }
   uint64_t ignored() const { return ignored_; }
-  uint64_t detected() const { return detected_; }
+  uint64_t detected() const { return output_.detected(); }
   uint64_t excluded() const { return excluded_; }
-  uint64_t skipped() const { return skipped_; }
-  const std::vector<DetectionRecord>& found() const { return found_; }
+  uint64_t skipped() const { return output_.skipped(); }
+  const std::vector<DetectionRecord>& found() const { return output_.found(); }
 
  private:
   void Add(const std::string& path, WalkMemo* memo) {
@@ -123,32 +158,15 @@ class Scanner {
 
   void Print(const std::vector<DetectionRecord>& rows) {
     std::string out;
-    for (const DetectionRecord& given : rows) {
-      DetectionRecord row = given;
-      if (IsSkipRow(given)) {
-        // One more file not fully scanned (an archive's members come one after another).
-        const std::string file = given.path.substr(0, given.path.find("|> "));
-        if (file != last_skipped_) ++skipped_, last_skipped_ = file;
-        if (!options_.alert_exceeds_max) {
-          if (options_.show_skipped) out += SkippedLine(ctx_, given, options_.json);
-          continue;
-        }
-        row.name = "Heuristics.Limits.Exceeded." + given.name;  // a detection of its own
-        row.status = kStatusValidNotDeleted;
-      }
-      ++detected_;
-      out += ctx_.DetectionLine(row, options_.json);
-      found_.push_back(row);  // for the fix and the history
-    }
+    for (const DetectionRecord& row : rows) out += output_.Take(row);
     progress_.Print(out);
   }
 
   CliContext& ctx_;
   const ScanOptions& options_;
   ScanProgressLine& progress_;
-  std::vector<DetectionRecord> found_;
-  uint64_t scanned_ = 0, ignored_ = 0, detected_ = 0, excluded_ = 0, skipped_ = 0;
-  std::string last_skipped_;
+  RowOutput output_;
+  uint64_t scanned_ = 0, ignored_ = 0, excluded_ = 0;
   CheckPool pool_;  // last: it ends first, passing on its last rows
 };
 
@@ -239,9 +257,8 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
   CliScanSummary record;
   record.kind = o.history_kind;
   record.start_ms = UnixMs();
-  uint64_t detected = 0;
+  RowOutput output(ctx, o);
   ServiceCounts counts;
-  std::vector<DetectionRecord> found;
   for (const auto& [machine, is_folder] : targets) {
     const std::string host = ctx.HostPath(machine);
     record.targets.push_back(host);
@@ -255,9 +272,8 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
                      (member == std::string::npos ? std::string() : r.host_path.substr(member));
           row.name = r.name;
           row.size = r.size;
-          ++detected;
-          std::cout << ctx.DetectionLine(row, o.json) << std::flush;
-          found.push_back(row);
+          if (r.skipped) row.status = kStatusSkipped;
+          std::cout << output.Take(row) << std::flush;
         },
         [&](const std::string& excluded) {
           if (o.show_excluded) std::cout << ExcludedLine(ctx, ctx.MachinePath(excluded), o.json) << std::flush;
@@ -265,12 +281,12 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
         &counts, &error);
     if (!ok) return CliContext::Fail(kExitUsage, error);
   }
-  if (o.fix) record.actions = ApplyFix(ctx, o, found);
-  if (!o.json) PrintSummary(counts.scanned, counts.ignored, counts.excluded, 0, detected, start);
+  if (o.fix) record.actions = ApplyFix(ctx, o, output.found());
+  if (!o.json) PrintSummary(counts.scanned, counts.ignored, counts.excluded, output.skipped(), output.detected(), start);
   record.scanned = counts.scanned, record.ignored = counts.ignored, record.excluded = counts.excluded;
-  record.rows = std::move(found);
+  record.rows = output.found();
   RecordCliScan(ctx, record);
-  return detected ? kExitFound : kExitOk;
+  return output.detected() ? kExitFound : kExitOk;
 }
 
 }  // namespace

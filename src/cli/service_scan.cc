@@ -45,7 +45,7 @@ bool ScanThroughService(const std::string& socket_path, const std::string& argum
       const std::string line = pending.substr(0, end);
       pending.erase(0, end + 1);
       ServiceRow row;
-      if (ParseRowLine(line, &row.size, &row.name, &row.host_path)) {
+      if (ParseRowLine(line, &row.size, &row.name, &row.host_path, &row.skipped)) {
         on_row(row);
       } else if (line.compare(0, 9, "EXCLUDED ") == 0) {
         on_excluded(line.substr(9));

@@ -12,6 +12,7 @@ namespace zefo {
 constexpr char kDefaultServiceSocket[] = "/run/zefo/zefod.sock";
 
 struct ServiceRow {
+  bool skipped = false;  // a file not fully scanned: name is the reason
   std::string name, size;
   std::string host_path;  // an archive member's with "|> " and its name
 };

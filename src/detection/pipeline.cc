@@ -54,12 +54,16 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* si
           CheckArchiveMember(data, n, name, report, sink, env_.yield);
         },
         env_.max_member_bytes, HeldFile{handle, path}});
+    bool encrypted = false;
     const auto skipped = [&](const std::string& member, const char* reason) {
+      encrypted = encrypted || std::string(reason) == "Encrypted";
       skip(member.empty() ? path : path + "|> " + member, reason);
     };
     if (!ScanArchive(archive, path, skipped)) {  // a failure of the archive layer ends the file's checks
       CloseFile(*env_.files, handle);
-      return skip(path, "Damaged");
+      // An encrypted member that cannot be unpacked is said already.
+      if (!encrypted) skip(path, "Damaged");
+      return;
     }
   }
   std::string size_text;

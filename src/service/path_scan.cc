@@ -44,7 +44,11 @@ class Walk {
       return;
     }
     if (scope_.tally) ++scope_.tally->scanned;
-    const std::vector<std::string> names = CheckFileNames(*scope_.engine, f.machine, &memo_);
+    std::vector<std::string> skipped;
+    std::vector<std::string> names = CheckFileNames(*scope_.engine, f.machine, &memo_, Entry::kFile, &skipped);
+    if (scope_.alert_exceeds_max) {
+      for (const std::string& reason : skipped) names.push_back("Heuristics.Limits.Exceeded." + reason);
+    }
     if (names.empty()) return;
     found_ = true;
     if (scope_.tally) scope_.tally->Detected(f.host, names.front());

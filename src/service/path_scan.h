@@ -44,6 +44,7 @@ struct ScanScope {
   DescriptorFileSystem* descriptors = nullptr;
   std::string names_folder;
   ScanTally* tally = nullptr;  // none: nothing is counted
+  bool alert_exceeds_max = false;  // a file not fully scanned is a Heuristics.Limits.Exceeded detection
 };
 
 // Runs a path command on path (as sent); the calling thread already has the client's identity.

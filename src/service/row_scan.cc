@@ -22,8 +22,9 @@ class RowSink : public ResultSink {
     std::string path = row.path.compare(0, file_.machine.size(), file_.machine) == 0
                            ? file_.host + row.path.substr(file_.machine.size())
                            : file_.host;
-    scope_.line("ROW " + row.size + " " + std::to_string(row.name.size()) + ":" + row.name + path);
-    if (scope_.tally) scope_.tally->Detected(path, row.name);
+    scope_.line((IsSkipRow(row) ? "SKIP " : "ROW ") + row.size + " " + std::to_string(row.name.size()) + ":" +
+                row.name + path);
+    if (scope_.tally && !IsSkipRow(row)) scope_.tally->Detected(path, row.name);
   }
 
  private:
@@ -39,8 +40,12 @@ std::string ScanRowsArgument(const Settings& options, char entry, const std::str
   return a + entry + " " + host_path;
 }
 
-bool ParseRowLine(const std::string& line, std::string* size, std::string* name, std::string* path) {
-  if (line.compare(0, 4, "ROW ") != 0) return false;
+bool ParseRowLine(const std::string& line, std::string* size, std::string* name, std::string* path, bool* skipped) {
+  const bool skip = line.compare(0, 5, "SKIP ") == 0;
+  if (line.compare(0, 4, "ROW ") != 0 && !skip) return false;
+  if (skipped) *skipped = skip;
+  const std::string body = skip ? "ROW " + line.substr(5) : std::string();
+  if (skip) return ParseRowLine(body, size, name, path);
   const size_t blank = line.find(' ', 4);
   if (blank == std::string::npos) return false;
   const size_t colon = line.find(':', blank + 1);

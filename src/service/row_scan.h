@@ -5,6 +5,7 @@
 //   zSCANROWS OPTIONS PATH\0     OPTIONS: the nine option digits, then f (file) or r (real time)
 // Replies, each ending with the command's terminator:
 //   ROW SIZE NAMELENGTH:NAMEPATH   one detection row; PATH is a host path (members: "|> NAME")
+//   SKIP SIZE LENGTH:REASONPATH    a file (or member) the checks could not finish
 //   EXCLUDED PATH                  a file or folder the exclusions leave out
 //   ERROR TEXT                     the target could not be scanned
 //   SUMMARY SCANNED IGNORED EXCLUDED  the last line
@@ -24,7 +25,8 @@ void ScanRows(const ScanScope& scope, const std::string& argument);
 // host path.
 std::string ScanRowsArgument(const Settings& options, char entry, const std::string& host_path);
 
-// One ROW reply line's parts; false when the line is not one.
-bool ParseRowLine(const std::string& line, std::string* size, std::string* name, std::string* path);
+// One ROW or SKIP reply line's parts; false when the line is neither.
+bool ParseRowLine(const std::string& line, std::string* size, std::string* name, std::string* path,
+                  bool* skipped = nullptr);
 
 }  // namespace zefo

@@ -10,8 +10,12 @@ namespace {
 
 class NameCollector : public ResultSink {
  public:
-  void AddDetectionRow(const DetectionRecord& row, int) override { names.push_back(row.name); }
+  void AddDetectionRow(const DetectionRecord& row, int) override {
+    if (!IsSkipRow(row)) names.push_back(row.name);
+    else if (skipped) skipped->push_back(row.name);
+  }
   std::vector<std::string> names;  // one file is checked on one thread
+  std::vector<std::string>* skipped = nullptr;
 };
 
 }  // namespace
@@ -37,6 +41,7 @@ bool ScanEngine::Load(std::string* error) {
   env.messages = messages_;
   env.app_folder = app_folder_;
   env.options = [options = g->options] { return options; };
+  env.report_skips = true;
   g->pipeline = std::make_unique<VerdictPipeline>(std::move(env));
   for (const std::string& p : exclude_paths_) g->exclusions.Add(p);
   AddExclusionItems(fs(), ReadExclusionItems(*fa_, app_folder_), &g->exclusions);
@@ -48,8 +53,9 @@ bool ScanEngine::Load(std::string* error) {
 }
 
 std::vector<std::string> CheckFileNames(const EngineGeneration& g, const std::string& machine_path, WalkMemo* memo,
-                                        Entry entry) {
+                                        Entry entry, std::vector<std::string>* skipped) {
   NameCollector rows;
+  rows.skipped = skipped;
   g.pipeline->Check(machine_path, entry, &rows, memo);
   return std::move(rows.names);
 }

@@ -61,8 +61,10 @@ class ScanEngine {
 };
 
 // The detection names the pipeline gives one file (machine path): its archive members'
-// first, then its own; empty for a clean file.
+// first, then its own; empty for a clean file. What the checks could not finish goes to
+// *skipped as reasons ("MaxFileSize", "Encrypted", ...).
 std::vector<std::string> CheckFileNames(const EngineGeneration& g, const std::string& machine_path,
-                                        WalkMemo* memo, Entry entry = Entry::kFile);
+                                        WalkMemo* memo, Entry entry = Entry::kFile,
+                                        std::vector<std::string>* skipped = nullptr);
 
 }  // namespace zefo

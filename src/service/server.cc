@@ -477,6 +477,7 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
   scope.pool = pool_.get();
   scope.names_folder = names_folder_;
   scope.descriptors = descriptors_;
+  scope.alert_exceeds_max = config_.alert_exceeds_max;
   scope.line = [&](const std::string& line) {
     if (line.size() > 6 && line.compare(line.size() - 6, 6, " FOUND") == 0) log_->Line(line);
     Post(channel, client, r.id, line, false);

@@ -301,6 +301,33 @@ class SameVerdicts(ServiceCase):
         self.assertIn("does not answer", gone.stderr)
 
 
+class NotFullyScanned(ServiceCase):
+    conf = "AlertExceedsMax yes\n"
+
+    def test_limits_are_detections_with_alert_exceeds_max_and_rows_through_the_cli(self):
+        tree = os.path.join(self.svc.dir, "limits")
+        os.makedirs(tree)
+        with open(os.path.join(tree, "huge.zip"), "wb") as f:
+            f.write(b"PK\x03\x04" + os.urandom(6 << 20))
+        with open(os.path.join(tree, "note.txt"), "w") as f:
+            f.write("hello")
+        subprocess.run(["zip", "-q", "-j", "-P", "pw", os.path.join(tree, "locked.zip"), os.path.join(tree, "note.txt")],
+                       check=True)
+        lines = sorted(self.svc.ask(b"zCONTSCAN " + tree.encode() + b"\0").decode().split("\0")[:-1])
+        self.assertEqual(lines, [tree + "/huge.zip: Heuristics.Limits.Exceeded.MaxFileSize FOUND",
+                                 tree + "/locked.zip: Heuristics.Limits.Exceeded.Encrypted FOUND"])
+        base = [CLI, "--app-folder=" + self.svc.app, "--machine=" + os.path.join(self.svc.dir, "machine"), "scan",
+                "--archives"]
+        for options in (["--show-skipped"], ["--alert-exceeds-max"], ["--json", "--show-skipped"]):
+            with self.subTest(options=options):
+                alone = subprocess.run(base + options + [tree], capture_output=True, text=True)
+                served = subprocess.run(base + options + ["--service=" + self.svc.sock, tree], capture_output=True,
+                                        text=True)
+                strip = lambda out: [l for l in out.splitlines() if not l.startswith("Time: ")]
+                self.assertEqual((served.returncode, strip(served.stdout)), (alone.returncode, strip(alone.stdout)))
+                self.assertTrue(any("MaxFileSize" in l for l in strip(alone.stdout)))
+
+
 @unittest.skipUnless(shutil.which("clamdscan"), "clamdscan is not installed")
 class Clamdscan(ServiceCase):
     def clamdscan(self, *args):
