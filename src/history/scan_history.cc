@@ -124,6 +124,9 @@ bool ScanHistory::Open(const std::string& path) {
     return false;
   }
   sqlite3_busy_timeout(db_, 2000);
+  // The log is folded into the file by a later writer's checkpoint, not at every close: a
+  // scan's end costs a write, not the flushes of a checkpoint.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   return Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA foreign_keys=ON") && Exec("PRAGMA synchronous=NORMAL") &&
          Exec(kSchema) && Exec("SELECT count(*) FROM scans");
 }
