@@ -180,6 +180,10 @@ class CliTest(unittest.TestCase):
         self.assertEqual(rows[1][6], samples)
         rc, out, _ = self.run_cli("history", "show", rows[0][0])
         self.assertIn(victim + ": EICAR-Test-File FOUND (quarantined)", out.splitlines())
+        qfile = self.run_cli("quarantine", "list")[1].splitlines()[0].split("\t")[2]
+        self.assertEqual(self.run_cli("quarantine", "restore", qfile)[0], 0)
+        rc, out, _ = self.run_cli("history", "show", rows[0][0])
+        self.assertIn(victim + ": EICAR-Test-File FOUND (restored)", out.splitlines())
         rc, out, _ = self.run_cli("history", "show", rows[1][0], "--json")
         shown = json.loads(out)
         self.assertEqual(len(shown["detections"]), int(summary["Detected"]))

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli/cli_context.h"
+#include "history/scan_history.h"
 #include "core/file_helpers.h"
 #include "platform/machine_path.h"
 #include "remedy/quarantine_store.h"
@@ -58,9 +59,15 @@ int RunQuarantine(CliContext& ctx, const CommandArgs& args) {
       }
     }
     if (dest.empty()) return CliContext::Fail(kExitUsage, args[1] + ": not a quarantine file of this AppFolder");
+    std::string old_path;
+    for (const QuarantineRow& r : store.LoadQuarantineList()) {
+      if (r.quarantine_path == q) old_path = r.old_path;
+    }
     if (!store.RestoreQuarantined(q, dest)) {
       return CliContext::Fail(kExitFound, ctx.Shown(dest) + ": cannot be written; the quarantine file stays");
     }
+    // The history's newest detection of the file says it came back.
+    if (!old_path.empty()) ScanHistory(UserHistoryPath()).SetAction(ctx.HostPath(old_path), "restored");
     std::cout << ctx.Shown(dest) << "\n";
     return kExitOk;
   }
