@@ -1,5 +1,4 @@
 // history list | show ID | clear [--json]: the user's scan history; and what scans record there.
-#include <chrono>
 #include <ctime>
 #include <iostream>
 
@@ -50,11 +49,6 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 }  // namespace
-
-int64_t UnixMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 void RecordCliScan(CliContext& ctx, const CliScanSummary& scan) {
   ScanHistory history(UserHistoryPath());

@@ -7,6 +7,7 @@
 
 #include "cli/cli_context.h"
 #include "detection/detection_record.h"
+#include "history/scan_history.h"
 
 namespace zefo {
 
@@ -21,8 +22,5 @@ struct CliScanSummary {
 
 // Records the scan; a history that cannot be used is said on stderr and the scan goes on.
 void RecordCliScan(CliContext& ctx, const CliScanSummary& scan);
-
-// Unix time in milliseconds.
-int64_t UnixMs();
 
 }  // namespace zefo

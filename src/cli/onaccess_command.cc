@@ -1,6 +1,5 @@
 // onaccess status: what a running zefod's on-access protection watches, its mode and counters.
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -8,7 +7,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/service_scan.h"
-#include "service/unique_fd.h"
+#include "service/local_client.h"
 
 namespace zefo {
 
@@ -21,17 +20,9 @@ int RunOnAccess(CliContext& ctx, const CommandArgs& args) {
     else return CliContext::Fail(kExitUsage, "usage: onaccess status [--service=SOCKET]");
   }
   if (!status) return CliContext::Fail(kExitUsage, "usage: onaccess status [--service=SOCKET]");
-  struct sockaddr_un addr {};
-  addr.sun_family = AF_UNIX;
-  if (socket_path.size() >= sizeof(addr.sun_path)) return CliContext::Fail(kExitUsage, "the socket path is too long");
-  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.valid() || connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+  const UniqueFd fd = SendToService(socket_path, std::string("zONACCESSSTATUS") + '\0');
+  if (!fd.valid()) {
     return CliContext::Fail(kExitFound, "the scan service does not answer on " + socket_path + ": " + std::strerror(errno));
-  }
-  const std::string request = std::string("zONACCESSSTATUS") + '\0';
-  if (send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-    return CliContext::Fail(kExitFound, "the scan service closed the connection");
   }
   std::string reply;
   char buf[4096];

@@ -119,6 +119,15 @@ class Scanner {
   // left out (a folder with all below it).
   void Walk(const std::string& path, bool is_folder) {
     WalkMemo memo(&ctx_.fs());
+    if (options_.exclusions.empty()) {
+      // Nothing to leave out: the walk needs no host paths beside the machine paths.
+      ForEachFile(ctx_.fs(), path, is_folder, [this, &memo](const std::string& file) {
+        Add(file, &memo);
+        return true;
+      });
+      pool_.Finish();
+      return;
+    }
     const WalkTarget top{ctx_.HostPath(path), path};
     if (options_.exclusions.Excludes(top.host)) {
       Excluded(top);
@@ -126,7 +135,7 @@ class Scanner {
       TreeWalkCalls calls;
       calls.file = [this, &memo](const WalkTarget& f) { Add(f.machine, &memo); };
       calls.excluded = [this](const WalkTarget& t) { Excluded(t); };
-      WalkTree(ctx_.fs(), options_.exclusions.empty() ? nullptr : &options_.exclusions, top, calls);
+      WalkTree(ctx_.fs(), &options_.exclusions, top, calls);
     } else {
       Add(path, &memo);
     }

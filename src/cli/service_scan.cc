@@ -1,14 +1,13 @@
 #include "cli/service_scan.h"
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "service/row_scan.h"
-#include "service/unique_fd.h"
+#include "service/local_client.h"
 
 namespace zefo {
 
@@ -16,21 +15,9 @@ bool ScanThroughService(const std::string& socket_path, const std::string& argum
                         const std::function<void(const ServiceRow&)>& on_row,
                         const std::function<void(const std::string& host_path)>& on_excluded, ServiceCounts* counts,
                         std::string* error) {
-  struct sockaddr_un addr {};
-  addr.sun_family = AF_UNIX;
-  if (socket_path.size() >= sizeof(addr.sun_path)) {
-    *error = socket_path + ": the socket path is too long";
-    return false;
-  }
-  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.valid() || connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+  UniqueFd fd = SendToService(socket_path, "zSCANROWS " + argument + std::string(1, '\0'));
+  if (!fd.valid()) {
     *error = "the scan service does not answer on " + socket_path + ": " + std::strerror(errno);
-    return false;
-  }
-  const std::string request = "zSCANROWS " + argument + std::string(1, '\0');
-  if (send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-    *error = "the scan service closed the connection";
     return false;
   }
   std::string pending;

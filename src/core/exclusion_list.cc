@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/command_line.h"
 #include "core/file_helpers.h"
 #include "platform/machine_path.h"
 
@@ -10,16 +11,10 @@ namespace zefo {
 std::string ExclusionListPath(const std::string& app_folder) { return JoinMachinePath(app_folder, "Exclusions.txt"); }
 
 std::vector<std::string> ReadExclusionItems(FileAccess& fa, const std::string& app_folder) {
-  const std::string text = ReadFileText(fa, ExclusionListPath(app_folder));
   std::vector<std::string> items;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
+  for (std::string line : SplitPieces(ReadFileText(fa, ExclusionListPath(app_folder)), '\n')) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) items.push_back(line);
-    pos = end + 1;
   }
   return items;
 }

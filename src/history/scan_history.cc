@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/command_line.h"
 #include "platform/linux/app_folder.h"
 
 namespace zefo {
@@ -20,11 +21,6 @@ constexpr char kSchema[] =
     " size TEXT NOT NULL, action TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX IF NOT EXISTS detections_by_scan ON detections(scan);"
     "CREATE INDEX IF NOT EXISTS detections_by_path ON detections(path);";
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // A statement with its parameters bound by position; finalized when it goes.
 class Statement {
@@ -60,24 +56,12 @@ std::string Join(const std::vector<std::string>& items) {
   return s;
 }
 
-std::vector<std::string> Split(const std::string& s) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (pos < s.size()) {
-    size_t end = s.find('\n', pos);
-    if (end == std::string::npos) end = s.size();
-    out.push_back(s.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return out;
-}
-
 void ReadScan(Statement& q, HistoryScan* s) {
   s->id = q.Int(0);
   s->start_ms = q.Int(1);
   s->end_ms = q.Int(2);
   s->kind = q.Text(3);
-  s->targets = Split(q.Text(4));
+  s->targets = SplitPieces(q.Text(4), '\n');
   s->scanned = static_cast<uint64_t>(q.Int(5));
   s->ignored = static_cast<uint64_t>(q.Int(6));
   s->excluded = static_cast<uint64_t>(q.Int(7));
@@ -85,6 +69,11 @@ void ReadScan(Statement& q, HistoryScan* s) {
 }
 
 }  // namespace
+
+int64_t UnixMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string UserHistoryPath() { return UserAppFolder() + "/history.sqlite"; }
 
@@ -96,7 +85,7 @@ ScanHistory::ScanHistory(const std::string& path) {
   db_ = nullptr;
   if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
     // Damaged: kept aside for whoever wants to look, and a new history begun.
-    const std::string aside = path + ".damaged-" + std::to_string(NowMs());
+    const std::string aside = path + ".damaged-" + std::to_string(UnixMs());
     std::rename(path.c_str(), aside.c_str());
     std::remove((path + "-wal").c_str());
     std::remove((path + "-shm").c_str());
@@ -154,7 +143,7 @@ int64_t ScanHistory::Record(const HistoryScan& scan) {
     Statement prune(db_,
                     "DELETE FROM scans WHERE start_ms < ? OR id <= (SELECT id FROM scans ORDER BY id DESC"
                     " LIMIT 1 OFFSET ?)");
-    ok = prune.Bind(1, NowMs() - kKeepMs).Bind(2, int64_t{kKeepScans}).Done();
+    ok = prune.Bind(1, UnixMs() - kKeepMs).Bind(2, int64_t{kKeepScans}).Done();
   }
   if (!ok || !Exec("COMMIT")) {
     Exec("ROLLBACK");

@@ -63,6 +63,9 @@ class ScanHistory {
   std::string error_;
 };
 
+// Unix time in milliseconds, as scans are recorded.
+int64_t UnixMs();
+
 // The user's history database: history.sqlite in the user's data folder.
 std::string UserHistoryPath();
 

@@ -72,7 +72,6 @@ class Connection {
   bool InSession() const { return session_; }
   // Nothing more will be written once output() is sent: the connection can close.
   bool Done() const { return state_ == State::kEnding && outstanding_.empty(); }
-  size_t outstanding() const { return outstanding_.size(); }
 
  private:
   enum class State {

@@ -4,18 +4,19 @@
 // else goes to the file system below.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace zefo {
 
-class DescriptorFileSystem : public FileSystem {
+class DescriptorFileSystem : public ForwardingFileSystem {
  public:
-  explicit DescriptorFileSystem(FileSystem* base) : base_(base) {}
+  explicit DescriptorFileSystem(FileSystem* base) : ForwardingFileSystem(base) {}
 
   // While it lives, opening machine_path for reading on this thread reads fd (which must stay
   // open); the descriptor's file position is never used.
@@ -33,26 +34,6 @@ class DescriptorFileSystem : public FileSystem {
   Status OpenFile(const std::string& path, Access access, Disposition disposition,
                   std::unique_ptr<File>* result) override;
   uint32_t GetAttributes(const std::string& path) override;
-  bool ListFolder(const std::string& path, std::vector<FindData>* entries, Listing detail) override {
-    return base_->ListFolder(path, entries, detail);
-  }
-  bool SetAttributes(const std::string& path, uint32_t attributes) override {
-    return base_->SetAttributes(path, attributes);
-  }
-  bool DeleteFile(const std::string& path) override { return base_->DeleteFile(path); }
-  bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists) override {
-    return base_->CopyFile(from, to, fail_if_exists);
-  }
-  bool MoveFile(const std::string& from, const std::string& to) override { return base_->MoveFile(from, to); }
-  bool CreateFolder(const std::string& path) override { return base_->CreateFolder(path); }
-  bool RemoveFolder(const std::string& path) override { return base_->RemoveFolder(path); }
-  uint32_t LogicalDrives() override { return base_->LogicalDrives(); }
-  DriveType GetDriveType(const std::string& root) override { return base_->GetDriveType(root); }
-  std::string SpecialFolder(SpecialFolderId id) override { return base_->SpecialFolder(id); }
-  std::string ShortPath(const std::string& path) override { return base_->ShortPath(path); }
-  std::string LongPath(const std::string& path) override { return base_->LongPath(path); }
-  std::string ToMachinePath(const std::string& host_path) override { return base_->ToMachinePath(host_path); }
-  std::string ToHostPath(const std::string& machine_path) override { return base_->ToHostPath(machine_path); }
 
  private:
   struct Bound {
@@ -62,8 +43,8 @@ class DescriptorFileSystem : public FileSystem {
   // The descriptor bound to path on this thread, or -1.
   int BoundFd(const std::string& path);
 
-  FileSystem* const base_;
   std::mutex mu_;
+  std::atomic<int> bound_count_{0};  // the lock is taken only while something is bound
   std::map<std::thread::id, Bound> bound_;
 };
 

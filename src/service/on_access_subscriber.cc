@@ -1,9 +1,10 @@
 #include "service/on_access_subscriber.h"
 
+#include "service/local_client.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -12,10 +13,6 @@ namespace zefo {
 namespace {
 
 constexpr int kRetryMs = 3000;
-
-bool SendAll(int fd, const std::string& data) {
-  return send(fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
-}
 
 }  // namespace
 
@@ -57,16 +54,6 @@ OnAccessSubscriber::~OnAccessSubscriber() {
   thread_.join();
 }
 
-UniqueFd OnAccessSubscriber::Connect() {
-  struct sockaddr_un addr {};
-  addr.sun_family = AF_UNIX;
-  if (socket_path_.size() >= sizeof(addr.sun_path)) return UniqueFd();
-  std::memcpy(addr.sun_path, socket_path_.c_str(), socket_path_.size() + 1);
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.valid() || connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) return UniqueFd();
-  return fd;
-}
-
 void OnAccessSubscriber::State(bool on) {
   if (state_ == static_cast<int>(on)) return;
   state_ = on;
@@ -85,10 +72,10 @@ void OnAccessSubscriber::Run() {
 
 bool OnAccessSubscriber::Follow() {
   // Whether it watches: the status's first line.
-  UniqueFd status = Connect();
-  if (!status.valid() || !SendAll(status.get(), std::string("zONACCESSSTATUS") + '\0')) return false;
-  UniqueFd events = Connect();
-  if (!events.valid() || !SendAll(events.get(), std::string("zSUBSCRIBE") + '\0')) return false;
+  UniqueFd status = SendToService(socket_path_, std::string("zONACCESSSTATUS") + '\0');
+  if (!status.valid()) return false;
+  UniqueFd events = SendToService(socket_path_, std::string("zSUBSCRIBE") + '\0');
+  if (!events.valid()) return false;
   std::string status_text, pending;
   bool status_done = false;
   char buf[16384];

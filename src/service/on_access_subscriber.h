@@ -30,7 +30,6 @@ class OnAccessSubscriber {
  private:
   void Run();
   bool Follow();  // one connection, until it ends; false when none could be made
-  UniqueFd Connect();
   void State(bool on);  // passes on changes only
 
   const std::string socket_path_;

@@ -71,15 +71,18 @@ double ResidentMiB() {
   return static_cast<double>(resident) * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
+// The signals the loop takes through its signalfd.
+sigset_t ServiceSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGTERM, SIGINT, SIGUSR2, SIGHUP}) sigaddset(&set, s);
+  return set;
+}
+
 }  // namespace
 
 void BlockServiceSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGUSR2);
-  sigaddset(&set, SIGHUP);
+  const sigset_t set = ServiceSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
@@ -110,12 +113,7 @@ void Server::RemoveNamesFolder() {
 bool Server::Listen(std::string* error) {
   epoll_.Reset(epoll_create1(EPOLL_CLOEXEC));
   wake_.Reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGUSR2);
-  sigaddset(&set, SIGHUP);
+  const sigset_t set = ServiceSignals();
   signals_.Reset(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
   if (!epoll_.valid() || !wake_.valid() || !signals_.valid()) {
     *error = std::string("cannot set up the event loop: ") + std::strerror(errno);
@@ -490,8 +488,7 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
   } else if (IsPathCommand(r.kind)) {
     ScanTally tally;
     scope.tally = &tally;
-    const int64_t start = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch()).count();
+    const int64_t start = UnixMs();
     // The scan opens files as the client would: root as itself, others with their own
     // identity (peers whose identity is unknown as nobody).
     const bool as_root = geteuid() == 0;
@@ -512,8 +509,7 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
     }
     HistoryScan h;
     h.start_ms = start;
-    h.end_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::system_clock::now().time_since_epoch()).count();
+    h.end_ms = UnixMs();
     h.kind = "service";
     h.targets = {r.kind == CommandKind::kScanRows ? r.path.substr(r.path.find(' ') + 1) : r.path};
     h.scanned = tally.scanned, h.excluded = tally.excluded, h.detected = tally.detections.size();
@@ -552,8 +548,7 @@ void Server::SetOnAccess(OnAccess* on_access) {
 
 void Server::Publish(const OnAccessDetection& d) {
   HistoryScan h;
-  h.start_ms = h.end_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch()).count();
+  h.start_ms = h.end_ms = UnixMs();
   h.kind = "on-access";
   h.targets = {d.host_path};
   h.scanned = h.detected = 1;
@@ -656,6 +651,7 @@ void Server::StartReload() {
 
 std::string Server::Stats() const {
   const int busy = pool_->busy();
+  const double resident = ResidentMiB();
   char text[512];
   std::snprintf(text, sizeof(text),
                 "POOLS: 1\n\nSTATE: VALID PRIMARY\nTHREADS: live %d  idle %d max %d idle-timeout %d\n"
@@ -664,7 +660,7 @@ std::string Server::Stats() const {
                 "pools_total %.3fM\nEND",
                 busy, pool_->threads() - busy, pool_->threads(), config_.idle_timeout, pool_->queued(),
                 clients_.size(), parked_.size(),
-                std::chrono::duration<double>(Clock::now() - started_).count(), ResidentMiB(), ResidentMiB());
+                std::chrono::duration<double>(Clock::now() - started_).count(), resident, resident);
   return text;
 }
 

@@ -26,9 +26,9 @@ class HookedFile : public File {
 Status HookedFileSystem::OpenFile(const std::string& path, Access access, Disposition disposition,
                                   std::unique_ptr<File>* result) {
   if (hook_("open", path)) return Status::IoError(path + ": failed by the test");
-  std::unique_ptr<File> inner;
-  Status s = inner_->OpenFile(path, access, disposition, &inner);
-  if (s.ok()) *result = std::make_unique<HookedFile>(std::move(inner), &hook_, path);
+  std::unique_ptr<File> opened;
+  Status s = inner()->OpenFile(path, access, disposition, &opened);
+  if (s.ok()) *result = std::make_unique<HookedFile>(std::move(opened), &hook_, path);
   return s;
 }
 

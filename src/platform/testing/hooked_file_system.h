@@ -9,43 +9,34 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace zefo {
 
-class HookedFileSystem : public FileSystem {
+class HookedFileSystem : public ForwardingFileSystem {
  public:
   using Hook = std::function<bool(const std::string& op, const std::string& path)>;
-  HookedFileSystem(FileSystem* inner, Hook hook) : inner_(inner), hook_(std::move(hook)) {}
+  HookedFileSystem(FileSystem* inner, Hook hook) : ForwardingFileSystem(inner), hook_(std::move(hook)) {}
 
   Status OpenFile(const std::string& path, Access access, Disposition disposition,
                   std::unique_ptr<File>* result) override;
   bool ListFolder(const std::string& path, std::vector<FindData>* entries, Listing detail) override {
-    return !hook_("list", path) && inner_->ListFolder(path, entries, detail);
+    return !hook_("list", path) && inner()->ListFolder(path, entries, detail);
   }
-  uint32_t GetAttributes(const std::string& path) override { return inner_->GetAttributes(path); }
   bool SetAttributes(const std::string& path, uint32_t a) override {
-    return !hook_("setattr", path) && inner_->SetAttributes(path, a);
+    return !hook_("setattr", path) && inner()->SetAttributes(path, a);
   }
-  bool DeleteFile(const std::string& path) override { return !hook_("delete", path) && inner_->DeleteFile(path); }
+  bool DeleteFile(const std::string& path) override { return !hook_("delete", path) && inner()->DeleteFile(path); }
   bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists) override {
-    return !hook_("copy", to) && inner_->CopyFile(from, to, fail_if_exists);
+    return !hook_("copy", to) && inner()->CopyFile(from, to, fail_if_exists);
   }
   bool MoveFile(const std::string& from, const std::string& to) override {
-    return !hook_("move", to) && inner_->MoveFile(from, to);
+    return !hook_("move", to) && inner()->MoveFile(from, to);
   }
-  bool CreateFolder(const std::string& path) override { return !hook_("mkdir", path) && inner_->CreateFolder(path); }
-  bool RemoveFolder(const std::string& path) override { return !hook_("rmdir", path) && inner_->RemoveFolder(path); }
-  uint32_t LogicalDrives() override { return inner_->LogicalDrives(); }
-  DriveType GetDriveType(const std::string& root) override { return inner_->GetDriveType(root); }
-  std::string SpecialFolder(SpecialFolderId id) override { return inner_->SpecialFolder(id); }
-  std::string ShortPath(const std::string& path) override { return inner_->ShortPath(path); }
-  std::string LongPath(const std::string& path) override { return inner_->LongPath(path); }
-  std::string ToMachinePath(const std::string& host) override { return inner_->ToMachinePath(host); }
-  std::string ToHostPath(const std::string& machine) override { return inner_->ToHostPath(machine); }
+  bool CreateFolder(const std::string& path) override { return !hook_("mkdir", path) && inner()->CreateFolder(path); }
+  bool RemoveFolder(const std::string& path) override { return !hook_("rmdir", path) && inner()->RemoveFolder(path); }
 
  private:
-  FileSystem* inner_;
   Hook hook_;
 };
 
