@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -28,7 +29,7 @@ class CliTest(unittest.TestCase):
     def run_cli(self, *args):
         # The desktop's autostart entry and file-manager actions go to folders of the test.
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
-                   XDG_DATA_HOME=os.path.join(self.tmp, "data"))
+                   XDG_DATA_HOME=os.path.join(self.tmp, "data"), XDG_CACHE_HOME=os.path.join(self.tmp, "cache"))
         p = subprocess.run([CLI, "--machine=" + self.machine, "--app-folder=" + self.app, *args],
                            capture_output=True, timeout=60, env=env)
         return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
@@ -296,6 +297,70 @@ class CliTest(unittest.TestCase):
                                capture_output=True, text=True, user=65534, group=65534, extra_groups=[], cwd="/",
                                env=dict(os.environ, HOME=own, XDG_DATA_HOME=own))
             self.assertIn(secret + ": Unreadable SKIPPED", p.stdout.splitlines(), p.stderr)
+
+    def test_a_file_written_while_it_is_read_is_not_fully_scanned(self):
+        page = self.path("big.html", b"<html>" + b"x" * (60 << 20))
+        stop = threading.Event()
+
+        def grow():
+            with open(page, "ab") as f:
+                while not stop.is_set():
+                    f.write(b"y")
+                    f.flush()
+                    time.sleep(0.001)
+        writer = threading.Thread(target=grow)
+        writer.start()
+        try:
+            for cache in ([], ["--no-cache"]):
+                rc, out, _ = self.run_cli("scan", "--show-skipped", *cache, page)
+                self.assertIn(page + ": Changed SKIPPED", out.splitlines(), cache)
+                self.assertIn("Not fully scanned: 1", out.splitlines())
+        finally:
+            stop.set()
+            writer.join()
+
+    def test_the_clean_file_cache_never_hides_a_change(self):
+        tree = os.path.join(self.tmp, "cached")
+        os.makedirs(tree)
+        names = ["a.txt", "b.txt", "c.vbs", "d.txt", "e.txt"]
+        for n in names:
+            with open(os.path.join(tree, n), "w") as f:
+                f.write("plain text of %s\r\n" % n)
+        cache = os.path.join(self.tmp, "cache", "zefo", "clean-files.cache")
+        time.sleep(2.2)  # a file is remembered once its times are older than the clock's step
+
+        def unchanged(out):
+            for line in out.splitlines():
+                if line.startswith("Unchanged, not read again: "):
+                    return int(line.split(": ")[1])
+            return 0
+        rc, out, _ = self.run_cli("scan", tree)
+        self.assertEqual((rc, unchanged(out)), (0, 0))
+        self.assertEqual(os.path.getsize(cache), 40 + 20 * len(names))
+        rc, out, _ = self.run_cli("scan", tree)
+        self.assertEqual((rc, unchanged(out)), (0, 5))
+        self.assertEqual(unchanged(self.run_cli("scan", "--no-cache", tree)[1]), 0)
+        # Other options are other verdicts.
+        self.assertEqual(unchanged(self.run_cli("scan", "--no-heuristics", tree)[1]), 0)
+
+        with open(os.path.join(tree, "a.txt"), "r+b") as f:  # a write that keeps the size
+            f.write(b"PLAIN")
+        os.rename(os.path.join(tree, "b.txt"), os.path.join(tree, "b2.txt"))
+        os.chmod(os.path.join(tree, "d.txt"), 0o600)
+        rc, out, _ = self.run_cli("scan", tree)
+        self.assertEqual(unchanged(out), 2)  # c.vbs, e.txt
+        # A database that names a remembered file: the file is checked again and found.
+        db = os.path.join(self.app, "VirDb", "db1.dbC")
+        self.assertEqual(self.run_cli("db", "add", db, "Cached.Test", os.path.join(tree, "e.txt"))[0], 0)
+        rc, out, _ = self.run_cli("scan", tree)
+        self.assertEqual(rc, 1)
+        self.assertIn(os.path.join(tree, "e.txt") + ": Cached.Test FOUND", out.splitlines())
+        # A damaged cache is begun again without a word.
+        with open(cache, "r+b") as f:
+            f.seek(50)
+            f.write(b"\xff\xff")
+        rc, out, err = self.run_cli("scan", tree)
+        self.assertEqual((rc, unchanged(out), err), (1, 0, ""))
 
     def test_quarantine_add_list_restore_delete(self):
         data = bytes(range(256)) * 3

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "scan/memory_scan.h"
 #include "scan/scan_targets.h"
 #include "core/exclusion_list.h"
+#include "history/clean_file_cache.h"
 #include "service/row_scan.h"
 #include "service/tree_walk.h"
 #include "signatures/signature_table.h"
@@ -43,6 +45,7 @@ struct ScanOptions {
   bool show_excluded = false;
   bool show_skipped = false;
   bool alert_exceeds_max = false;  // what could not be fully scanned is a detection
+  bool cache = true;               // files found clean before and unchanged are not read
   std::string history_kind = "command line";
   Exclusions exclusions;  // the AppFolder's Exclusions.txt
   std::vector<std::string> paths;
@@ -216,7 +219,7 @@ int Usage(const std::string& why) {
   return CliContext::Fail(kExitUsage, why + "\nusage: scan [--heuristics|--no-heuristics] [--archives|--no-archives] "
                                             "[--filter-ext] [--filter-size] [--entry=file|realtime|process] "
                                             "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] [--show-excluded] [--service[=SOCKET]] "
-                                            "[--show-skipped] [--alert-exceeds-max] [--history-kind=KIND] PATH...|--quick|--full | --processes");
+                                            "[--show-skipped] [--alert-exceeds-max] [--no-cache] [--history-kind=KIND] PATH...|--quick|--full | --processes");
 }
 
 // Deletes or quarantines every detected file (programs running it are ended first) and
@@ -251,13 +254,16 @@ std::vector<std::string> ApplyFix(CliContext& ctx, const ScanOptions& o, const s
   return actions;
 }
 
+// unchanged: files known clean from an earlier scan and not read again (said when there are any).
 void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t excluded, uint64_t skipped, uint64_t detected,
-                  std::chrono::steady_clock::time_point start) {
+                  std::chrono::steady_clock::time_point start, uint64_t unchanged = 0) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char time[32];
   std::snprintf(time, sizeof(time), "%.2f s", seconds);
   std::cout << "\nFiles scanned: " << scanned << "\nFiles ignored: " << ignored << "\nFiles excluded: " << excluded
-            << "\nNot fully scanned: " << skipped << "\nDetected: " << detected << "\nTime: " << time << "\n";
+            << "\nNot fully scanned: " << skipped << "\nDetected: " << detected << "\n";
+  if (unchanged > 0) std::cout << "Unchanged, not read again: " << unchanged << "\n";
+  std::cout << "Time: " << time << "\n";
 }
 
 // The walk and the checks done by a running zefod; rows printed as they come, in walk order.
@@ -320,6 +326,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a == "--show-excluded") o.show_excluded = true;
     else if (a == "--show-skipped") o.show_skipped = true;
     else if (a == "--alert-exceeds-max") o.alert_exceeds_max = true;
+    else if (a == "--no-cache") o.cache = false;
     else if (a == "--quick" || a == "--full") o.paths.push_back(a);  // the targets of those scans
     else if (a.rfind("--history-kind=", 0) == 0 && a.size() > 15) o.history_kind = a.substr(15);
     else if (a.rfind("--service=", 0) == 0 && a.size() > 10) o.service = a.substr(10);
@@ -376,6 +383,9 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   StderrMessageSink messages;
   PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
   env.report_skips = true;
+  std::unique_ptr<CleanFileCache> cache;
+  if (o.cache) cache = std::make_unique<CleanFileCache>(UserCleanFileCachePath(), DayNumber());
+  env.cache = cache.get();
   VerdictPipeline pipeline(std::move(env));
 
   const auto start = std::chrono::steady_clock::now();
@@ -389,9 +399,11 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     scanner.Walk(path, is_folder);
   }
   progress.Stop();
+  if (cache) cache->Save();
   if (o.fix) record.actions = ApplyFix(ctx, o, scanner.found());
   if (!o.json) {
-    PrintSummary(scanner.scanned(), scanner.ignored(), scanner.excluded(), scanner.skipped(), scanner.detected(), start);
+    PrintSummary(scanner.scanned(), scanner.ignored(), scanner.excluded(), scanner.skipped(), scanner.detected(), start,
+                 cache ? cache->hits() : 0);
   }
   record.scanned = scanner.scanned(), record.ignored = scanner.ignored(), record.excluded = scanner.excluded();
   record.rows = scanner.found();

@@ -61,6 +61,16 @@ int32_t FileAccess::VbFileLen(int32_t handle) {
   return size < 0 ? 0 : Low32(size);
 }
 
+bool FileAccess::Identity(int32_t handle, FileIdentity* out) {
+  std::shared_ptr<File> f = Get(handle);
+  return f && f->Identity(out);
+}
+
+bool FileAccess::IdentityWhenOpened(int32_t handle, FileIdentity* out) {
+  std::shared_ptr<File> f = Get(handle);
+  return f && f->IdentityWhenOpened(out);
+}
+
 int32_t FileAccess::VbReadFileB(int32_t handle, int32_t start, int32_t length, Bytes* out) {
   out->clear();
   std::shared_ptr<File> f = Get(handle);

@@ -44,6 +44,11 @@ class FileAccess {
   // Nonzero when the handle was open and is now closed.
   bool VbCloseFile(int32_t handle);
 
+  // The open file's identity as it was opened, and now; false for a closed handle or when the
+  // platform cannot tell.
+  bool IdentityWhenOpened(int32_t handle, FileIdentity* out);
+  bool Identity(int32_t handle, FileIdentity* out);
+
   // Flushes a handle's written bytes to the storage device (for crash-safe writers).
   bool SyncFile(int32_t handle);
 

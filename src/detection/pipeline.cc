@@ -1,5 +1,7 @@
 #include "detection/pipeline.h"
 
+#include <chrono>
+
 #include "archive/archive_scan.h"
 #include "core/file_helpers.h"
 #include "core/path_text.h"
@@ -24,17 +26,38 @@ bool IsArchiveName(const std::string& path) {
   return ExtensionInList(path, kArchiveExtensionList) || EndsWith(upper, ".GZ") || EndsWith(upper, ".TGZ");
 }
 
+// Whether the file's own name holds "autorun" in any letter case.
+bool NameHasAutorun(const std::string& path) {
+  static constexpr char kWord[] = "autorun";
+  constexpr size_t n = sizeof(kWord) - 1;
+  const size_t slash = path.find_last_of("\\/");
+  for (size_t i = slash == std::string::npos ? 0 : slash + 1; i + n <= path.size(); ++i) {
+    size_t k = 0;
+    while (k < n && (path[i + k] | 0x20) == kWord[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* sink, WalkMemo* walk) {
+void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* given_sink, WalkMemo* walk) {
   const Settings options = env_.options ? env_.options() : Settings();
+  // A file found clean before and unchanged since is not opened.
+  FileIdentity before;
+  bool known = env_.cache && env_.files->fs()->Identify(path, &before);
+  const std::string fact = known ? CacheFact(path, entry, options, walk, &before) : std::string();
+  if (!fact.empty() && env_.cache->KnownClean(fact)) return;
   // The one open of the file: the archive scan and every check read through it.
   const int32_t handle = OpenFileForRead(*env_.files, path);
+  CountingSink sink(given_sink);
+  bool incomplete = false;  // some check could not finish: the file is not known clean
   const auto skip = [&](const std::string& shown, const char* reason) {
-    if (!env_.report_skips || !sink) return;
+    incomplete = true;
+    if (!env_.report_skips || !given_sink) return;
     DetectionRecord row{reason, shown, "0"};
     row.status = kStatusSkipped;
-    sink->AddDetectionRow(row, kScrollAfterRows);
+    sink.AddDetectionRow(row, kScrollAfterRows);
   };
   if (handle == 0) {
     // A file that is there and cannot be read; what is gone, or no file at all, is not one.
@@ -47,11 +70,13 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* si
     }
     return;
   }
+  // What is read must all be of one state of the file: the one looked up, else the one opened.
+  if (!known) known = env_.files->IdentityWhenOpened(handle, &before);
   if (entry == Entry::kFile && options.On(Option::kScanArchives) && IsArchiveName(path)) {
     Cls_GetFileType archive(ArchiveEnvironment{
         env_.files, env_.messages,
         [&](const Bytes& data, int32_t n, const std::string& name, const std::string& report) {
-          CheckArchiveMember(data, n, name, report, sink, env_.yield);
+          CheckArchiveMember(data, n, name, report, &sink, env_.yield);
         },
         env_.max_member_bytes, HeldFile{handle, path}});
     bool encrypted = false;
@@ -68,9 +93,54 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* si
   }
   std::string size_text;
   const std::string name = Chain(path, entry, options, handle, walk, &size_text);
+  FileIdentity after;
+  const bool changed = known && (!env_.files->Identity(handle, &after) || !SameState(after, before));
   CloseFile(*env_.files, handle);
-  if (name.empty() || !sink) return;
-  sink->AddDetectionRow({name, entry == Entry::kProcess ? LowerText(path) : path, size_text}, kScrollAfterRows);
+  if (!name.empty()) {
+    sink.AddDetectionRow({name, entry == Entry::kProcess ? LowerText(path) : path, size_text}, kScrollAfterRows);
+    return;
+  }
+  if (changed) {
+    // What was read may be pieces of two versions of the file.
+    skip(path, "Changed");
+    return;
+  }
+  if (!fact.empty() && !incomplete && sink.rows() == 0) env_.cache->RememberClean(fact);
+}
+
+std::string VerdictPipeline::CacheFact(const std::string& path, Entry entry, const Settings& options,
+                                       WalkMemo* walk, const FileIdentity* id) {
+  if (!id->trusted_times) return std::string();
+  // The autorun check asks the file's attributes and short name, which need not change the
+  // file's change time everywhere.
+  if (NameHasAutorun(path)) return std::string();
+  // A state younger than the clock's step could still change without a new time.
+  const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+  constexpr int64_t kSettledNs = 2000000000;
+  if (id->changed_ns > now_ns - kSettledNs || id->modified_ns > now_ns - kSettledNs) return std::string();
+  const bool heuristics = options.On(Option::kUseHeuristics);
+  const bool root_autorun =
+      heuristics && entry != Entry::kProcess && path.size() >= 3 && RootHasAutorun(*env_.files->fs(), walk, path.substr(0, 3));
+  std::string fact;
+  fact.reserve(sizeof(kVerdictRulesRevision) + 64 + path.size());
+  fact += kVerdictRulesRevision;
+  const auto put = [&fact](uint64_t v) {
+    char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(v >> (8 * i));
+    fact.append(b, 8);
+  };
+  put(env_.signatures ? env_.signatures->identity() : 0);
+  put(static_cast<uint64_t>(env_.max_member_bytes));
+  fact.push_back(static_cast<char>('0' + static_cast<int>(entry)));
+  fact.push_back(heuristics ? 'H' : '-');
+  fact.push_back(options.On(Option::kScanArchives) ? 'A' : '-');
+  fact.push_back(options.On(Option::kFilterBySize) ? 'S' : '-');
+  fact.push_back(root_autorun ? 'R' : '-');
+  put(id->device), put(id->inode), put(static_cast<uint64_t>(id->size));
+  put(static_cast<uint64_t>(id->modified_ns)), put(static_cast<uint64_t>(id->changed_ns));
+  fact += path;
+  return fact;
 }
 
 std::string VerdictPipeline::Chain(const std::string& path, Entry entry, const Settings& options, int32_t h,

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/walk_memo.h"
 #include "detection/detection_record.h"
+#include "detection/verdict_cache.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -33,9 +34,32 @@ struct PipelineEnvironment {
   std::function<Settings()> options;    // read afresh for every file; design values when empty
   int64_t max_member_bytes = 100 * 1024 * 1024;
   // Files the checks could not finish also give a row, with the status kStatusSkipped and the
-  // reason as its name ("Unreadable", "MaxFileSize", "Encrypted", "Damaged"); an archive
-  // member's path is the archive's, "|> " and its name.
+  // reason as its name ("Unreadable", "MaxFileSize", "Encrypted", "Damaged", "Changed" for a
+  // file written while it was read); an archive member's path is the archive's, "|> " and
+  // its name.
   bool report_skips = false;
+  // Files found clean are remembered here and not read again while they stay as they were;
+  // none: every file is read.
+  VerdictCache* cache = nullptr;
+};
+
+// Changes whenever a check's outcome for some file changes, so that remembered clean
+// verdicts of an older program are not taken.
+constexpr char kVerdictRulesRevision[] = "zefo 2.3.0 checks 1";
+
+// Counts the rows a file's checks give, passing them on.
+class CountingSink : public ResultSink {
+ public:
+  explicit CountingSink(ResultSink* next) : next_(next) {}
+  void AddDetectionRow(const DetectionRecord& row, int scroll_after) override {
+    ++rows_;
+    if (next_) next_->AddDetectionRow(row, scroll_after);
+  }
+  int rows() const { return rows_; }
+
+ private:
+  ResultSink* next_;
+  int rows_ = 0;
 };
 
 // The status of a row that says a file was not fully scanned.
@@ -57,6 +81,11 @@ class VerdictPipeline {
   const PipelineEnvironment& environment() const { return env_; }
 
  private:
+  // What the file's clean verdict depends on, for the cache: its identity and path, the
+  // database, the options, and the drive root's autorun file that the script checks ask
+  // about. Empty when the verdict cannot be remembered.
+  std::string CacheFact(const std::string& path, Entry entry, const Settings& options, WalkMemo* walk,
+                        const FileIdentity* identity);
   // The name the file's own chain gives, or empty; *size_text is set once the file is open.
   std::string Chain(const std::string& path, Entry entry, const Settings& options, int32_t handle,
                     WalkMemo* walk, std::string* size_text);

@@ -34,10 +34,32 @@ enum class DriveType { kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3,
 
 enum class SpecialFolderId { kPersonal, kWindows, kSystem, kProgramFiles, kStartup, kCommonStartup };
 
+// What tells one state of a file from another without reading it: any write, rename,
+// attribute change or replacement changes at least one field.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0;
+  int64_t modified_ns = 0, changed_ns = 0;  // since 1970, UTC
+  // Whether the change time is set by this machine's kernel, so that nobody can make a new
+  // state of the file look like an old one (local disk file systems; not FAT, network or
+  // user-space ones). Told by FileSystem::Identify only.
+  bool trusted_times = false;
+};
+
+// Whether two identities are of the same file in the same state.
+inline bool SameState(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_ns == b.modified_ns &&
+         a.changed_ns == b.changed_ns;
+}
+
 // One open regular file. Positions are 0-based byte offsets. One thread uses a File at a time.
 class File {
  public:
   virtual ~File() = default;
+  // The file's identity as it was opened, and as it is now; false when the platform cannot
+  // tell it.
+  virtual bool IdentityWhenOpened(FileIdentity*) { return false; }
+  virtual bool Identity(FileIdentity*) { return false; }
   // Size in bytes, or -1 when it cannot be read.
   virtual int64_t Size() = 0;
   // Reads up to n bytes at offset into buf; returns the count read (0 at the end), -1 on error.
@@ -73,6 +95,13 @@ class FileSystem {
   // attribute is set cannot be opened for writing (kAccessDenied).
   virtual Status OpenFile(const std::string& path, Access access, Disposition disposition,
                           std::unique_ptr<File>* result) = 0;
+
+  // The identity of the regular file at path (links followed), without opening it; false
+  // when there is none or the platform cannot tell it.
+  virtual bool Identify(const std::string& path, FileIdentity* out) {
+    (void)path, (void)out;
+    return false;
+  }
 
   // What a listing reports of each entry.
   enum class Listing {

@@ -18,6 +18,7 @@ class ForwardingFileSystem : public FileSystem {
                   std::unique_ptr<File>* result) override {
     return inner_->OpenFile(path, access, disposition, result);
   }
+  bool Identify(const std::string& path, FileIdentity* out) override { return inner_->Identify(path, out); }
   bool ListFolder(const std::string& path, std::vector<FindData>* entries, Listing detail) override {
     return inner_->ListFolder(path, entries, detail);
   }

@@ -37,8 +37,12 @@ Status DescriptorFileSystem::OpenFile(const std::string& path, Access access, Di
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Status::Error(Status::Code::kNotAFile, path + ": not a file");
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return ErrnoStatus(path);
-  result->reset(new LinuxFile(copy, st.st_size));
+  result->reset(new LinuxFile(copy, st));
   return Status::Ok();
+}
+
+bool DescriptorFileSystem::Identify(const std::string& path, FileIdentity* out) {
+  return BoundFd(path) < 0 && inner()->Identify(path, out);
 }
 
 uint32_t DescriptorFileSystem::GetAttributes(const std::string& path) {

@@ -34,6 +34,8 @@ class DescriptorFileSystem : public ForwardingFileSystem {
   Status OpenFile(const std::string& path, Access access, Disposition disposition,
                   std::unique_ptr<File>* result) override;
   uint32_t GetAttributes(const std::string& path) override;
+  // A bound name has no identity by path: its file is the descriptor's.
+  bool Identify(const std::string& path, FileIdentity* out) override;
 
  private:
   struct Bound {

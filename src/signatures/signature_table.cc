@@ -1,11 +1,14 @@
 #include "signatures/signature_table.h"
 
+#include "core/sip_hash.h"
+
 #include "core/file_helpers.h"
 
 namespace zefo {
 
 SignatureTable SignatureTable::FromText(std::string_view text) {
   SignatureTable t;
+  t.identity_ = SipHash64(SipKey{}, text);
   size_t end = text.find('\r');
   std::string_view header = text.substr(0, end);
   if (header.size() >= 9) t.date_ = std::string(header.substr(8, header.size() - 9));

@@ -36,10 +36,15 @@ class SignatureTable {
   const std::vector<std::string>& fingerprints() const { return fingerprints_; }
   const std::vector<std::string>& names() const { return names_; }
 
+  // A digest of the text the table was made from: two tables with the same identity give
+  // the same names.
+  uint64_t identity() const { return identity_; }
+
   // Name of the first record whose fingerprint equals fingerprint exactly; nullptr if none.
   const std::string* Lookup(std::string_view fingerprint) const;
 
  private:
+  uint64_t identity_ = 0;
   std::string date_;
   std::vector<std::string> fingerprints_, names_;
   FingerprintIndex index_;

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,47 @@ namespace zefo {
 LinuxFile::~LinuxFile() { close(fd_); }
 
 int64_t LinuxFile::Size() { return size_; }
+
+LinuxFile::LinuxFile(int fd, const struct stat& st)
+    : fd_(fd), size_(static_cast<int64_t>(st.st_size)), opened_(IdentityOfStatus(st)) {}
+
+bool KernelKeepsChangeTime(int64_t type) {
+  switch (type) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case 0x2fc12fc1:  // zfs
+    case 0xca451a4e:  // bcachefs
+      return true;
+    default:
+      return false;
+  }
+}
+
+FileIdentity IdentityOfStatus(const struct stat& st) {
+  FileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return id;
+}
+
+bool LinuxFile::IdentityWhenOpened(FileIdentity* out) {
+  *out = opened_;
+  return true;
+}
+
+bool LinuxFile::Identity(FileIdentity* out) {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return false;
+  *out = IdentityOfStatus(st);
+  return true;
+}
 
 int64_t LinuxFile::ReadAt(int64_t offset, void* buf, int64_t n) {
   if (offset < 0 || n < 0) return -1;
@@ -109,7 +151,7 @@ Status OpenHostFile(const std::string& host_path, const std::string& shown, int 
     return Status::Error(Status::Code::kNotAFile, shown + ": not a regular file");
   }
   // O_NONBLOCK stays: it changes nothing for regular files.
-  *result = std::make_unique<LinuxFile>(fd, static_cast<int64_t>(st.st_size));
+  *result = std::make_unique<LinuxFile>(fd, st);
   return Status::Ok();
 }
 

@@ -1,6 +1,8 @@
 // A File over a host file descriptor.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "platform/file_system.h"
@@ -16,12 +18,15 @@ class LinuxFile : public File {
   // Covers what the checks read near the start of a file: the PE headers and windows, the
   // fingerprint sample (to byte 4,300) and the 4,500 bytes the keyword checks take first.
   static constexpr int64_t kHeadBytes = 4608;
-  LinuxFile(int fd, int64_t size) : fd_(fd), size_(size) {}
+  // st: the file's status as it was opened.
+  LinuxFile(int fd, const struct stat& st);
   ~LinuxFile() override;
   LinuxFile(const LinuxFile&) = delete;
   LinuxFile& operator=(const LinuxFile&) = delete;
 
   int64_t Size() override;
+  bool IdentityWhenOpened(FileIdentity* out) override;
+  bool Identity(FileIdentity* out) override;
   int64_t ReadAt(int64_t offset, void* buf, int64_t n) override;
   int64_t WriteAt(int64_t offset, const void* buf, int64_t n) override;
   bool Truncate(int64_t size) override;
@@ -31,6 +36,7 @@ class LinuxFile : public File {
   int64_t PRead(int64_t offset, char* p, int64_t n);
   int fd_;
   int64_t size_;
+  FileIdentity opened_;
   void ForgetHead() { head_.reset(); head_size_ = 0; }
   std::unique_ptr<char[]> head_;  // the first head_size_ bytes of the file, once read
   int64_t head_size_ = 0;
@@ -41,6 +47,12 @@ class LinuxFile : public File {
 // Messages name the file as `shown`.
 Status OpenHostFile(const std::string& host_path, const std::string& shown, int flags,
                     std::unique_ptr<File>* result);
+
+// The identity of a status (trusted_times left false).
+FileIdentity IdentityOfStatus(const struct stat& st);
+// Whether files of a file system of this type (statfs's f_type) have change times that only
+// the kernel sets, in nanoseconds.
+bool KernelKeepsChangeTime(int64_t file_system_type);
 
 // Status for the current errno, naming `what`.
 Status ErrnoStatus(const std::string& what);

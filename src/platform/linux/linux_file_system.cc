@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 
 #include "platform/linux/dos_attributes.h"
@@ -175,6 +177,40 @@ bool LinuxFileSystem::Resolve(const std::string& machine_path, std::string* host
 bool LinuxFileSystem::OnFat(const DriveMap& map, const std::string& host_path) {
   const MountEntry* m = map.mounts().Find(host_path);
   return m && IsFatFileSystem(m->fs_type);
+}
+
+bool LinuxFileSystem::Identify(const std::string& path, FileIdentity* out) {
+  std::string host;
+  struct stat st;
+  ParsedMachinePath parsed;
+  bool found = false;
+  if (ParseMachinePath(path, &parsed)) {
+    auto map = Drives();
+    const std::string& root = map->Root(parsed.drive);
+    if (!root.empty()) {
+      host = HostPathBelow(root, parsed.components);
+      found = stat(host.c_str(), &st) == 0;
+    }
+  }
+  if (!found) {
+    // The letter case may miss, as for opening.
+    const DriveMap* map;
+    std::shared_ptr<const DriveMap> keep;
+    if (!Resolve(path, &host, &map, &keep) || stat(host.c_str(), &st) != 0) return false;
+  }
+  if (!S_ISREG(st.st_mode)) return false;
+  *out = IdentityOfStatus(st);
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch()).count();
+  std::lock_guard lock(kernel_times_mu_);
+  auto& [trusted, read_ns] = kernel_times_[out->device];
+  if (read_ns == 0 || now - read_ns > 1000000000) {
+    struct statfs fs;
+    trusted = statfs(host.c_str(), &fs) == 0 && KernelKeepsChangeTime(static_cast<int64_t>(fs.f_type));
+    read_ns = now;
+  }
+  out->trusted_times = trusted;
+  return true;
 }
 
 Status LinuxFileSystem::OpenFile(const std::string& path, Access access, Disposition disposition,

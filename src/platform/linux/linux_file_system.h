@@ -19,6 +19,7 @@ class LinuxFileSystem : public FileSystem {
   // Opens the machine at the prefix folder, creating a minimal prefix there when it has none.
   static Status Open(const std::string& prefix, std::unique_ptr<LinuxFileSystem>* result);
 
+  bool Identify(const std::string& path, FileIdentity* out) override;
   Status OpenFile(const std::string& path, Access access, Disposition disposition,
                   std::unique_ptr<File>* result) override;
   bool ListFolder(const std::string& path, std::vector<FindData>* entries,
@@ -65,6 +66,10 @@ class LinuxFileSystem : public FileSystem {
     std::vector<std::string> names, shorts;
   };
   std::map<std::string, ShortNameCacheEntry> short_cache_;
+  // By device: whether only the kernel sets change times, and the steady clock time that was
+  // read (asked again after a second, as a device number may come back for another disk).
+  std::mutex kernel_times_mu_;
+  std::map<uint64_t, std::pair<bool, int64_t>> kernel_times_;
 };
 
 }  // namespace zefo
