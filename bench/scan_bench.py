@@ -76,6 +76,42 @@ def run(argv):
     return elapsed, peak, p.returncode
 
 
+def clean_file_cache(work, scan, tree, files):
+    """A scan with an empty cache, then again over the unchanged tree; the cache's size; and
+    what recording the history costs (the same scan with a history that cannot be opened)."""
+    cache = os.path.join(work, "cache", "zefo", "clean-files.cache")
+    time.sleep(2.1)  # the tree's files are remembered once their times are older than the clock's step
+
+    def first():
+        shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
+        return run(scan + [tree])
+    first_runs = [first() for _ in range(5)]
+    t_first = min(r[0] for r in first_runs)
+    size = os.path.getsize(cache)
+    t_again, _, _ = best(scan + [tree])
+    t_two, _, _ = best(scan + ["--threads=2", tree])
+    t_plain, _, _ = best(scan + ["--no-cache", tree])
+    blocked = os.path.join(work, "no-history")
+    open(blocked, "w").close()  # a file where the history's folder should be
+    saved = os.environ["XDG_DATA_HOME"]
+    with_history, without = [], []
+    for _ in range(9):  # side by side, so that what else the machine does falls on both
+        os.environ["XDG_DATA_HOME"] = blocked
+        without.append(run(scan + ["--no-cache", tree])[0])
+        os.environ["XDG_DATA_HOME"] = saved
+        with_history.append(run(scan + ["--no-cache", tree])[0])
+    t_history, t_no_history = min(with_history), min(without)
+    print("\nclean-file cache, %d files, no archives:" % files)
+    print("  without the cache                 %8.3f s" % t_plain)
+    print("  first scan (cache empty)          %8.3f s" % t_first)
+    print("  second scan, unchanged tree       %8.3f s   %.1fx faster than the first (goal >= 10)" %
+          (t_again, t_first / t_again))
+    print("  second scan, 2 threads            %8.3f s   %.1fx" % (t_two, t_first / t_two))
+    print("  cache file                        %8d B   %.1f B a file" % (size, size / files))
+    print("history: scan with it %.3f s, without %.3f s: %+.1f %% (goal < 2 %%)" %
+          (t_history, t_no_history, 100.0 * (t_history - t_no_history) / t_no_history))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -91,8 +127,12 @@ def main():
     build_tree(tree, a.files, rng)
     databases(a.work, build, rng)
     half_count = sum(len(f) for _, _, f in os.walk(half))
-    cli = [os.path.join(build, "bin", "zefo-cli"), "--machine=" + os.path.join(a.work, "machine"), "scan",
-           "--db=" + os.path.join(a.work, "bench.dbC"), "--archives", "--heuristics"]
+    # The cache and the history of the runs are the benchmark's own.
+    os.environ["XDG_CACHE_HOME"] = os.path.join(a.work, "cache")
+    os.environ["XDG_DATA_HOME"] = os.path.join(a.work, "data")
+    scan = [os.path.join(build, "bin", "zefo-cli"), "--machine=" + os.path.join(a.work, "machine"), "scan",
+            "--db=" + os.path.join(a.work, "bench.dbC"), "--heuristics"]
+    cli = scan + ["--archives", "--no-cache"]
     reader = [os.path.join(build, "bench", "window_reader"), tree]
     run(reader)  # warm the page cache
     rows = []
@@ -123,6 +163,7 @@ def main():
               (rate["zefo-cli scan, 1 thread, archives"] / rate["clamscan (%d signatures)" % SIGNATURES]))
     else:
         print("clamscan: not installed (apt-get install clamav)")
+    clean_file_cache(a.work, scan + ["--no-archives"], tree, a.files)
     _, m_half, _ = run(cli + [half])
     _, m_full, _ = run(cli + [tree])
     print("peak memory, %d files: %d KiB; %d files: %d KiB (flat when close)" % (half_count, m_half, a.files, m_full))
