@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <set>
+
 #include "core/exclusion_list.h"
 #include "core/file_helpers.h"
 #include "scan/scan_targets.h"
@@ -35,6 +37,10 @@ Program::Program(ProgramEnvironment env)
   pe.messages = env_.messages;
   pe.app_folder = env_.app_folder;
   pe.options = [this] { return settings_.options(); };
+  pe.cache = env_.verdict_cache;
+  // What a scan of the page could not finish is listed beside its detections.
+  pe.report_skips = true;
+  pe.skip_list = &scan_skips_;
   pipeline_ = std::make_unique<VerdictPipeline>(pe);
 
   MemoryScanEnvironment me;
@@ -74,6 +80,10 @@ Program::Program(ProgramEnvironment env)
     pipeline_->Check(path, Entry::kFile, &lists_.mal, walk);
   };
   se.detections = &lists_.mal;
+  se.skipped = &lists_.skipped;
+  se.scan_ended = [this](const ScanSummary& s) {
+    if (env_.scan_ended) Post([this, s] { env_.scan_ended(s); });
+  };
   se.processes = env_.process_scan ? env_.process_scan : memory_scan_.get();
   se.dlock = &lists_.dlock;
   se.lock_status = env_.lock_status;
@@ -351,10 +361,38 @@ void Program::ClickDetectionCommand(const std::string& control) {
   }
   const FixCommand* command = FixCommandNamed(control);
   if (!command) return;
+  const std::vector<ListRow> before = lists_.mal.Rows();
   FixResultList(command->scope, lists_.mal, command->mode, fix_);
+  if (!env_.detection_action) return;
+  const std::vector<ListRow> after = lists_.mal.Rows();
+  if (command->mode == FixMode::kIgnore) {
+    // Ignored rows leave the list.
+    std::set<std::string> kept;
+    for (const ListRow& row : after) kept.insert(row.Column(2));
+    for (const ListRow& row : before) {
+      if (!kept.count(row.Column(2))) env_.detection_action(row.Column(2), "ignored");
+    }
+    return;
+  }
+  for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
+    const std::string& status = after[i].Column(4);
+    if (status == before[i].Column(4)) continue;
+    if (status == kStatusQuarantined || status == kStatusOriginalKept) env_.detection_action(after[i].Column(2), "quarantined");
+    else if (status == kStatusSuccess) env_.detection_action(after[i].Column(2), "deleted");
+  }
 }
 
 void Program::ClickQuarantineCommand(const std::string& control) {
+  if ((control == "mnRSel" || control == "mnRSelTo") && env_.detection_action) {
+    std::vector<std::string> restored;
+    for (const ListRow& row : lists_.quar.Rows()) {
+      if (row.selected) restored.push_back(row.Column(2));
+    }
+    if (control == "mnRSel") quarantine_page_->RestoreSelected();
+    else quarantine_page_->RestoreSelectedTo();
+    for (const std::string& path : restored) env_.detection_action(path, "restored");
+    return;
+  }
   if (control == "mnRSel") quarantine_page_->RestoreSelected();
   else if (control == "mnRSelTo") quarantine_page_->RestoreSelectedTo();
   else if (control == "mnDeleteQ") quarantine_page_->DeleteAll();

@@ -83,6 +83,12 @@ struct ProgramEnvironment {
   // The main window or the protection window was shown or hidden by the program itself (the
   // tray, a new disk, a real-time detection); called on the windows' thread.
   std::function<void()> on_windows_changed;
+  // Files found clean and unchanged since are not read again; none: every file is read.
+  VerdictCache* verdict_cache = nullptr;
+  // A scan of the scanner page ended (on the windows' thread), and an action was taken on a
+  // detection of it later ("quarantined", "deleted", "ignored", "restored"; machine path).
+  std::function<void(const ScanSummary&)> scan_ended;
+  std::function<void(const std::string& path, const std::string& action)> detection_action;
 };
 
 struct SplashView {
@@ -241,6 +247,18 @@ class Program {
   bool on_access_active_ = false;
   std::atomic<bool> removable_timer_{false};
   ResultLists lists_;
+  // Rows of files the checks could not finish reach the page's list from its own scans only.
+  class ScanSkips : public ResultSink {
+   public:
+    explicit ScanSkips(Program* p) : p_(p) {}
+    void AddDetectionRow(const DetectionRecord& row, int scroll_after) override {
+      if (p_->scanner_ && p_->scanner_->running()) p_->lists_.skipped.AddDetectionRow(row, scroll_after);
+    }
+
+   private:
+    Program* p_;
+  };
+  ScanSkips scan_skips_{this};
   SignatureTable table_;
   SettingsPage settings_;
   std::unique_ptr<VerdictPipeline> pipeline_;

@@ -43,6 +43,10 @@ class ProgramTest : public ::testing::Test {
     env.today = [this] { return today_; };
     env.pick_scan_folder = [] { return std::string("C:\\t"); };
     env.open_url = [this](const std::string& url) { opened_.push_back(url); };
+    env.scan_ended = [this](const ScanSummary& s) { summaries_.push_back(s); };
+    env.detection_action = [this](const std::string& path, const std::string& action) {
+      actions_.push_back(path + " " + action);
+    };
     program_ = std::make_unique<Program>(env);
     program_->Main(arguments);
     return *program_;
@@ -62,6 +66,8 @@ class ProgramTest : public ::testing::Test {
   RecordingProtectionUi ui_;
   CivilDate today_{2026, 3, 1};
   std::vector<std::string> opened_;
+  std::vector<ScanSummary> summaries_;
+  std::vector<std::string> actions_;
   std::unique_ptr<Program> program_;
 };
 
@@ -216,6 +222,48 @@ TEST_F(ProgramTest, CustomScanThenQuarantineAndRestoreFromThePages) {
   p.ClickQuarantineCommand("mnRSel");
   EXPECT_TRUE(FileExists(fs_, kBad));
   EXPECT_EQ(p.lists().quar.RowCount(), 0);
+}
+
+TEST_F(ProgramTest, AScanTellsItsSummaryListsWhatItCouldNotFinishAndTellsActionsLater) {
+  fs_.PutFile("C:\\t\\locked.txt", "secret");
+  fs_.fail_hook = [](const std::string& op, const std::string& path) { return op == "open" && path == "C:\\t\\locked.txt"; };
+  Program& p = Start("/U");
+  p.OpenPage(Page::kScanner);
+  p.ClickScan(2);
+  ASSERT_EQ(summaries_.size(), 1u);
+  const ScanSummary& s = summaries_[0];
+  EXPECT_EQ(s.targets, std::vector<std::string>{"C:\\t"});
+  EXPECT_EQ(s.scanned, 4u);
+  EXPECT_LE(s.start_ms, s.end_ms);
+  ASSERT_EQ(s.detections.size(), 1u);
+  EXPECT_EQ(s.detections[0].name, "Test.Bad");
+  EXPECT_EQ(s.detections[0].path, kBad);
+  // The file that could not be read is not a detection, and is listed beside them.
+  EXPECT_EQ(s.skipped, 1u);
+  ASSERT_EQ(p.lists().skipped.RowCount(), 1);
+  EXPECT_EQ(p.lists().skipped.Row(0).Column(1), "Unreadable");
+  EXPECT_EQ(p.lists().skipped.Row(0).Column(2), "C:\\t\\locked.txt");
+  EXPECT_EQ(p.scanner().view().lSkipped.text, "1 File[s]");
+  EXPECT_EQ(p.lists().mal.RowCount(), 1);
+
+  p.lists().mal.SetChecked(0, true);
+  p.ClickDetectionCommand("jcbutton3");
+  p.OpenPage(Page::kQuarantine);
+  p.lists().quar.SetSelected(0, true);
+  p.ClickQuarantineCommand("mnRSel");
+  EXPECT_EQ(actions_, (std::vector<std::string>{std::string(kBad) + " quarantined", std::string(kBad) + " restored"}));
+
+  // A new scan begins its list afresh; the history page is reached from the Scan Area only.
+  fs_.fail_hook = nullptr;
+  p.OpenPage(Page::kScanner);
+  p.ClickScan(2);
+  EXPECT_EQ(p.lists().skipped.RowCount(), 0);
+  p.scanner().OpenScannerPage();
+  p.scanner().OpenHistory();
+  EXPECT_EQ(p.scanner().view().lScan.text, "Scan History");
+  EXPECT_FALSE(p.scanner().view().cmdForward.enabled);
+  p.scanner().ClickBack();
+  EXPECT_EQ(p.scanner().view().sub_page, ScanSubPage::kScanArea);
 }
 
 TEST_F(ProgramTest, RealTimeChecksPostedDuringAScanAllRun) {

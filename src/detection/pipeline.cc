@@ -54,10 +54,11 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
   bool incomplete = false;  // some check could not finish: the file is not known clean
   const auto skip = [&](const std::string& shown, const char* reason) {
     incomplete = true;
-    if (!env_.report_skips || !given_sink) return;
+    ResultSink* to = env_.skip_list ? env_.skip_list : given_sink;
+    if (!env_.report_skips || !to) return;
     DetectionRecord row{reason, shown, "0"};
     row.status = kStatusSkipped;
-    sink.AddDetectionRow(row, kScrollAfterRows);
+    (env_.skip_list ? *env_.skip_list : static_cast<ResultSink&>(sink)).AddDetectionRow(row, kScrollAfterRows);
   };
   if (handle == 0) {
     // A file that is there and cannot be read; what is gone, or no file at all, is not one.

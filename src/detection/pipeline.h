@@ -38,6 +38,8 @@ struct PipelineEnvironment {
   // file written while it was read); an archive member's path is the archive's, "|> " and
   // its name.
   bool report_skips = false;
+  // Where those rows go; none: with the file's detection rows.
+  ResultSink* skip_list = nullptr;
   // Files found clean are remembered here and not read again while they stay as they were;
   // none: every file is read.
   VerdictCache* cache = nullptr;

@@ -39,6 +39,8 @@ std::array<ListLayout, kListCount> MakeLayouts() {
            {"Status", 1300, L}},
           true, false, false, false, "Arial", {"program", "missing"}};
   l[6] = {{{"Drive Name", 3000, C}, {"Status", 3500, L}}, true, true, true, true, "Arial", {"pic6", "pic7"}};
+  l[7] = {{{"Reason", 2200, C}, {"File Path", 5000, L}, {"Size [B]", 1300, R}, {"Status", 3200, L}},
+          false, false, true, true, "Arial", {"pic1"}};
   return l;
 }
 
@@ -50,7 +52,7 @@ const ListLayout& LayoutOf(ListId id) {
 }
 
 ResultList& ResultLists::Get(ListId id) {
-  ResultList* all[kListCount] = {&mal, &rtp, &quar, &vir_lst, &process, &startup, &dlock};
+  ResultList* all[kListCount] = {&mal, &rtp, &quar, &vir_lst, &process, &startup, &dlock, &skipped};
   return *all[static_cast<int>(id)];
 }
 

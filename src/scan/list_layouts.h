@@ -14,14 +14,15 @@ enum class ListId {
   kProcess,  // processes
   kStartup,  // start-up entries
   kDlock,    // drives of the disk lock
+  kSkipped,  // files a scan could not fully check, with the reason
 };
-constexpr int kListCount = 7;
+constexpr int kListCount = 8;
 
 const ListLayout& LayoutOf(ListId id);
 
 // The lists of the program's windows.
 struct ResultLists {
-  ResultList mal, rtp, quar, vir_lst, process, startup, dlock;
+  ResultList mal, rtp, quar, vir_lst, process, startup, dlock, skipped;
   ResultList& Get(ListId id);
 };
 

@@ -25,6 +25,7 @@ const char* SubPageTitle(ScanSubPage p) {
     case ScanSubPage::kScanArea: return "Scan Area";
     case ScanSubPage::kCurrentReport: return "Current Report";
     case ScanSubPage::kMalwareDetect: return "Malware Detect";
+    case ScanSubPage::kScanHistory: return "Scan History";
   }
   return "";
 }
@@ -82,7 +83,11 @@ void ScannerPage::ResetScanPage() {
   running_ = true;
   view_.pScan.text = "0%";
   view_.lblFile.text.clear();
-  view_.lScanned.text = view_.lRem.text = view_.lIgnored.text = view_.lInFile.text = Files(0);
+  view_.lScanned.text = view_.lRem.text = view_.lIgnored.text = view_.lInFile.text = view_.lSkipped.text = Files(0);
+  targets_.clear();
+  start_ms_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch()).count();
+  excluded_count_ = 0;
   view_.lSpeed.text = ": 0 File[s]/s";
   view_.lTime.text = "00:00:00";
   view_.lInFile.colour = kBlack;
@@ -102,6 +107,7 @@ void ScannerPage::ShowRunning(const std::string& what) {
 void ScannerPage::ClickScan(int index) {
   ResetScanPage();
   if (env_.detections) env_.detections->Clear();
+  if (env_.skipped) env_.skipped->Clear();
   {
     std::lock_guard lock(mu_);
     view_.pScan.SetValue(0);
@@ -117,6 +123,10 @@ void ScannerPage::ClickScan(int index) {
     } else {
       const auto quick = BuildQuickTargets(*env_.fs);
       roots.assign(quick.begin(), quick.end());
+    }
+    {
+      std::lock_guard lock(mu_);
+      targets_ = roots;
     }
     ShowRunning(index == 0 ? "Full system Scan..." : "Quick Scan...");
     StartCounting();
@@ -140,11 +150,16 @@ void ScannerPage::ClickScan(int index) {
     {
       std::lock_guard lock(mu_);
       job_.custom_folder = folder;
+      targets_ = {folder};
     }
     ShowRunning("Scanning Path...");
     CountAndWalk(folder);
     Closing(false);
   } else if (index == 2) {
+    {
+      std::lock_guard lock(mu_);
+      targets_ = {pending_target_};
+    }
     CountAndWalk(pending_target());
     Closing(true);
   } else if (index == 3) {
@@ -158,6 +173,7 @@ void ScannerPage::ClickScan(int index) {
       view_.tmSpeed = true;
       job_.remaining = job_.tally;
       job_.tally = 0;
+      targets_ = {"processes"};
     }
     if (env_.processes) env_.processes->ScanProcesses(true, *this);
     Closing(true);
@@ -169,6 +185,10 @@ void ScannerPage::ClickScan(int index) {
 void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
   excluded_ = env_.exclusions ? env_.exclusions() : nullptr;
   const int64_t listed = paths.empty() ? 0 : static_cast<int64_t>(paths.size()) - 1;
+  {
+    std::lock_guard lock(mu_);
+    targets_.assign(paths.begin(), paths.begin() + listed);
+  }
   for (int64_t k = 0; k < listed && running_; ++k) {
     const std::string& piece = paths[k];
     if (FileExists(*env_.fs, piece)) {
@@ -185,6 +205,7 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
         job_.tally = 0;
       }
       if (!Excluded(piece)) CheckReachedFile(piece);
+      else ++excluded_count_;
       const std::string shown = LongPathOf(*env_.fs, piece);
       std::lock_guard lock(mu_);
       job_.remaining = 0;
@@ -286,7 +307,10 @@ void ScannerPage::WalkFolderBelow(const std::string& folder, bool top) {
       }
     }
     if (!walk_enabled_) break;
-    if (Excluded(full)) continue;
+    if (Excluded(full)) {
+      ++excluded_count_;
+      continue;
+    }
     if (e.attributes & attr::kDirectory) {
       if (!walk_enabled_) break;
       {
@@ -354,6 +378,7 @@ void ScannerPage::SpeedTickLocked() {
   const int rows = env_.detections ? env_.detections->RowCount() : 0;
   view_.lInFile.text = Files(rows);
   if (rows > 0) view_.lInFile.colour = kRed;
+  view_.lSkipped.text = Files(env_.skipped ? env_.skipped->RowCount() : 0);
   view_.lblFile.text = job_.current_folder;
   job_.tally = 0;
   if (job_.seconds == 59) {
@@ -374,11 +399,31 @@ void ScannerPage::SpeedTickLocked() {
 void ScannerPage::ScanReport() {
   if (env_.fs && env_.sound) PlaySoundFile(*env_.fs, *env_.sound, env_.app_folder, "Scan_Complete");
   const bool found = env_.detections && env_.detections->RowCount() > 0;
-  std::lock_guard lock(mu_);
-  view_.label4.text = "Scan Complete,";
-  view_.label3 = found ? Label{"THREAT DETECTED!!!", kDarkRed} : Label{"NO THREAT FOUND.", kGreen};
-  running_ = false;
-  pending_target_.clear();
+  ScanSummary summary;
+  {
+    std::lock_guard lock(mu_);
+    view_.label4.text = "Scan Complete,";
+    view_.label3 = found ? Label{"THREAT DETECTED!!!", kDarkRed} : Label{"NO THREAT FOUND.", kGreen};
+    running_ = false;
+    pending_target_.clear();
+    summary.targets = targets_;
+    summary.start_ms = start_ms_;
+    summary.scanned = static_cast<uint64_t>(job_.scanned);
+    summary.ignored = static_cast<uint64_t>(job_.ignored);
+  }
+  if (!env_.scan_ended) return;
+  summary.end_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch()).count();
+  summary.excluded = excluded_count_;
+  summary.skipped = env_.skipped ? static_cast<uint64_t>(env_.skipped->RowCount()) : 0;
+  if (env_.detections) {
+    for (const ListRow& row : env_.detections->Rows()) {
+      DetectionRecord d{row.Column(1), row.Column(2), row.Column(3)};
+      d.status = row.Column(4);
+      summary.detections.push_back(std::move(d));
+    }
+  }
+  env_.scan_ended(summary);
 }
 
 void ScannerPage::EndWalksLocked() {
@@ -455,6 +500,14 @@ void ScannerPage::OpenScannerPage() {
   view_.cmdForward.enabled = true;
 }
 
+void ScannerPage::OpenHistory() {
+  std::lock_guard lock(mu_);
+  view_.sub_page = ScanSubPage::kScanHistory;
+  view_.lScan.text = SubPageTitle(view_.sub_page);
+  view_.cmdBack.enabled = true;
+  view_.cmdForward.enabled = false;
+}
+
 void ScannerPage::ClickForward() {
   std::lock_guard lock(mu_);
   if (!view_.cmdForward.enabled) return;
@@ -471,7 +524,7 @@ void ScannerPage::ClickForward() {
 void ScannerPage::ClickBack() {
   std::lock_guard lock(mu_);
   if (!view_.cmdBack.enabled) return;
-  if (view_.sub_page == ScanSubPage::kCurrentReport) {
+  if (view_.sub_page == ScanSubPage::kCurrentReport || view_.sub_page == ScanSubPage::kScanHistory) {
     view_.sub_page = ScanSubPage::kScanArea;
     view_.cmdBack.enabled = false;
     view_.cmdForward.enabled = true;

@@ -29,12 +29,23 @@
 
 namespace zefo {
 
+// What one scan of the page did, told as it ends (for the history).
+struct ScanSummary {
+  std::vector<std::string> targets;  // machine paths; "processes" for the Process Scan
+  int64_t start_ms = 0, end_ms = 0;  // Unix time in milliseconds
+  uint64_t scanned = 0, ignored = 0, excluded = 0, skipped = 0;
+  std::vector<DetectionRecord> detections;  // the detection list's rows
+};
+
 struct ScannerEnvironment {
   FileSystem* fs = nullptr;
   // The per-file check; its detection rows go to detections. walk: the memo of the walk that
   // reached the file (none for a file named on its own).
   std::function<void(const std::string& path, WalkMemo* walk)> check_file;
   ResultList* detections = nullptr;  // the detection list, cleared by every button-started scan
+  ResultList* skipped = nullptr;     // files the checks could not finish, cleared with it
+  // Told on the page's thread as each scan's report is shown.
+  std::function<void(const ScanSummary&)> scan_ended;
   ProcessScan* processes = nullptr;  // the Process Scan's pass; none: nothing is checked
   ResultList* dlock = nullptr;       // the disk-lock rows rebuilt with the drive list
   LockStatusFn lock_status;
@@ -85,6 +96,7 @@ class ScannerPage : public ScanProgress {
   void TickSpeed();  // scanning display and the clock; nothing while tmSpeed is off
 
   void OpenScannerPage();  // shows "Scan Area"
+  void OpenHistory();      // shows "Scan History"; Back returns to "Scan Area"
   void ClickForward();
   void ClickBack();
 
@@ -139,6 +151,10 @@ class ScannerPage : public ScanProgress {
   WalkMemo* walk_memo_ = nullptr;  // of the scanning walk under way
   std::function<bool(const std::string& path)> excluded_;  // the exclusions of the scan under way
   bool Excluded(const std::string& path) const { return excluded_ && excluded_(path); }
+  // The scan under way, for its summary.
+  std::vector<std::string> targets_;
+  int64_t start_ms_ = 0;
+  std::atomic<uint64_t> excluded_count_{0};
 };
 
 }  // namespace zefo

@@ -10,7 +10,8 @@ namespace zefo {
 
 constexpr char kFiles[] = " File[s]";
 
-enum class ScanSubPage { kScanArea, kCurrentReport, kMalwareDetect };
+// The history is reached from the Scan Area's button, outside the arrows' order.
+enum class ScanSubPage { kScanArea, kCurrentReport, kMalwareDetect, kScanHistory };
 
 struct ScannerView {
   ProgressBar pScan;
@@ -18,6 +19,7 @@ struct ScannerView {
   Label lRem{"0 File[s]"};                      // remaining
   Label lScanned{"0 File[s]"};
   Label lIgnored{"0 File[s]"};
+  Label lSkipped{"0 File[s]"};                  // not fully scanned: rows of the skip list
   Label lInFile{"0 File[s]"};                   // detected: rows of the detection list
   Label lSpeed{": 0 File[s]/s"};
   Label lTime{"00:00:00"};

@@ -21,6 +21,36 @@ CivilDate LocalDate() {
 
 }  // namespace
 
+ScanHistory* Desktop::History() {
+  if (options_.history_path.empty()) return nullptr;
+  if (!history_) history_ = std::make_unique<ScanHistory>(options_.history_path);
+  if (!history_->error().empty() && !history_said_) {
+    history_said_ = true;
+    messages_.Show(history_->error(), "Scan History", MessageIcon::kWarning, MessageButtons::kOk);
+  }
+  return history_.get();
+}
+
+void Desktop::RecordScan(const ScanSummary& s) {
+  if (cache_) cache_->Save();
+  ScanHistory* history = History();
+  if (!history) return;
+  HistoryScan scan;
+  scan.kind = "window";
+  scan.start_ms = s.start_ms;
+  scan.end_ms = s.end_ms;
+  for (const std::string& t : s.targets) scan.targets.push_back(t == "processes" ? t : options_.fs->ToHostPath(t));
+  scan.scanned = s.scanned, scan.ignored = s.ignored, scan.excluded = s.excluded;
+  scan.detected = s.detections.size();
+  for (const DetectionRecord& d : s.detections) {
+    const size_t member = d.path.find("|> ");
+    const std::string host = options_.fs->ToHostPath(d.path.substr(0, member)) +
+                             (member == std::string::npos ? std::string() : d.path.substr(member));
+    scan.detections.push_back({host, d.name, d.size, ""});
+  }
+  history->Record(scan);
+}
+
 Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   processes_ = std::make_unique<LinuxProcesses>(options_.fs);
   process_table_ = std::make_unique<LinuxProcessTable>(options_.fs);
@@ -60,11 +90,20 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
     tm_.stop();
     emit ended();
   };
+  if (!options_.cache_path.empty()) cache_ = std::make_unique<CleanFileCache>(options_.cache_path, DayNumber());
+  env.verdict_cache = cache_.get();
+  env.scan_ended = [this](const ScanSummary& s) { RecordScan(s); };
+  env.detection_action = [this](const std::string& path, const std::string& action) {
+    if (ScanHistory* h = History()) h->SetAction(options_.fs->ToHostPath(path), action);
+  };
   program_ = std::make_unique<Program>(env);
 
   splash_ = std::make_unique<SplashWindow>();
   main_ = std::make_unique<MainWindow>(*program_, options_.tools);
   rtp_ = std::make_unique<ProtectionWindowWidget>(*program_);
+  if (auto* scanner = dynamic_cast<ScannerPageWidget*>(main_->page(Page::kScanner))) {
+    scanner->SetHistory([this] { return History(); });
+  }
   tray_.on_menu = [this](const std::string& control) {
     program_->ClickTrayMenu(control);
     SyncWindows();
@@ -109,6 +148,7 @@ Desktop::~Desktop() {
   // A scan still running ends at its next entry; the windows go before the program.
   if (worker_.busy()) program_->scanner().PressStop();
   worker_.Join();
+  if (cache_) cache_->Save();  // what the real-time checks learned
 }
 
 std::string Desktop::PickFolder(const char* title) {

@@ -20,6 +20,8 @@
 #include "ui/scan_worker.h"
 #include "service/on_access_subscriber.h"
 #include "ui/splash_window.h"
+#include "history/clean_file_cache.h"
+#include "history/scan_history.h"
 
 namespace zefo::ui {
 
@@ -41,6 +43,9 @@ struct DesktopOptions {
   Sound* sound = nullptr;  // default: the desktop's player
   // The scan service whose on-access detections the protection window shows; empty: none.
   std::string service_socket;
+  // The user's scan history and clean-file cache (host paths); empty: none is kept.
+  std::string history_path;
+  std::string cache_path;
 };
 
 class Desktop : public QObject {
@@ -75,6 +80,13 @@ class Desktop : public QObject {
   QtMessageSink messages_;
   QtTray tray_;
   LinuxShell shell_;
+  // The history, opened when first used; its trouble is said once.
+  ScanHistory* History();
+  void RecordScan(const ScanSummary& summary);
+
+  std::unique_ptr<CleanFileCache> cache_;
+  std::unique_ptr<ScanHistory> history_;
+  bool history_said_ = false;
   std::unique_ptr<LinuxProcesses> processes_;
   std::unique_ptr<LinuxProcessTable> process_table_;
   ScanWorker worker_;

@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
   // The scan service's socket: the installed one, or where ZEFO_SERVICE_SOCKET says.
   const char* service = getenv("ZEFO_SERVICE_SOCKET");
   options.service_socket = service && service[0] == '/' ? service : "/run/zefo/zefod.sock";
+  options.history_path = UserHistoryPath();
+  options.cache_path = UserCleanFileCachePath();
 
   ui::Desktop desktop(options);
   QObject::connect(&desktop, &ui::Desktop::ended, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/program.h"
+#include "history/scan_history.h"
 #include "scan/list_layouts.h"
 #include "scan/list_menus.h"
 
@@ -73,13 +74,22 @@ class HomePageWidget : public PageWidget {
   std::array<QLabel*, 6> values_{};
 };
 
+class ScanHistoryView;
+
 class ScannerPageWidget : public PageWidget {
  public:
   explicit ScannerPageWidget(Program& program, QWidget* parent = nullptr);
   void Refresh() override;
+  // Where the "Scan History" sub-page reads the scans.
+  void SetHistory(std::function<ScanHistory*()> source);
 
  private:
+  void ShowSkipped();  // the files the last scan could not finish, in a window of their own
+
   Program& program_;
+  ScanHistoryView* history_;
+  QPushButton *history_button_, *skipped_button_;
+  QLabel* lSkipped_;
   NavigationBar nav_;
   QStackedWidget* stack_;
   std::array<ScanKindButton*, 4> scan_{};

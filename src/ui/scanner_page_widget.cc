@@ -5,7 +5,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <QDialog>
+#include <QDialogButtonBox>
+
 #include "ui/pages.h"
+#include "ui/scan_history_view.h"
 #include "ui/result_list_view.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -63,6 +67,14 @@ ScannerPageWidget::ScannerPageWidget(Program& program, QWidget* parent) : PageWi
       Refresh();
     });
   }
+  history_button_ = new QPushButton("Scan History", area);
+  history_button_->setObjectName("historyButton");
+  grid->addWidget(history_button_, 2, 1, Qt::AlignRight);
+  connect(history_button_, &QPushButton::clicked, this, [this] {
+    program_.scanner().OpenHistory();
+    history_->Reload();
+    Refresh();
+  });
   stack_->addWidget(area);
 
   // Current Report: counters, bar, report lines and the job's buttons.
@@ -88,6 +100,14 @@ ScannerPageWidget::ScannerPageWidget(Program& program, QWidget* parent) : PageWi
     form->addWidget(Caption(captions[i], panel), 1 + i % 3, (i / 3) * 2);
     form->addWidget(*values[i], 1 + i % 3, (i / 3) * 2 + 1);
   }
+  // What the checks could not finish, beside what was ignored; the rows open in a window.
+  form->addWidget(Caption("Not Fully Scanned", panel), 4, 0);
+  lSkipped_ = Value(panel);
+  form->addWidget(lSkipped_, 4, 1);
+  skipped_button_ = new QPushButton("List...", panel);
+  skipped_button_->setObjectName("skippedButton");
+  form->addWidget(skipped_button_, 4, 2, 1, 2, Qt::AlignLeft);
+  connect(skipped_button_, &QPushButton::clicked, this, [this] { ShowSkipped(); });
   form->setColumnStretch(1, 1);
   form->setColumnStretch(3, 1);
   rl->addWidget(panel);
@@ -151,7 +171,28 @@ ScannerPageWidget::ScannerPageWidget(Program& program, QWidget* parent) : PageWi
           [this, command](const QPoint& at) { PopupListMenu(ListId::kMal, at, command, this); });
   stack_->addWidget(detect);
 
+  history_ = new ScanHistoryView(stack_);
+  stack_->addWidget(history_);
+
   Refresh();
+}
+
+void ScannerPageWidget::SetHistory(std::function<ScanHistory*()> source) { history_->SetSource(std::move(source)); }
+
+void ScannerPageWidget::ShowSkipped() {
+  QDialog dialog(this);
+  dialog.setWindowTitle("Not Fully Scanned");
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel("The checks could not finish these files; they are not known to be clean.", &dialog));
+  auto* list = new ResultListView(&program_.lists().skipped, &dialog);
+  list->setObjectName("lvSkipped");
+  list->Refresh();
+  layout->addWidget(list, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  dialog.resize(640, 320);
+  dialog.exec();
 }
 
 void ScannerPageWidget::Refresh() {
@@ -163,6 +204,8 @@ void ScannerPageWidget::Refresh() {
   Draw(lRem_, v.lRem);
   Draw(lScanned_, v.lScanned);
   Draw(lIgnored_, v.lIgnored);
+  Draw(lSkipped_, v.lSkipped);
+  skipped_button_->setEnabled(program_.lists().skipped.RowCount() > 0);
   Draw(lInFile_, v.lInFile);
   Draw(lSpeed_, v.lSpeed);
   Draw(lTime_, v.lTime);
