@@ -23,8 +23,10 @@ QTreeWidget* Table(const QStringList& headers, QWidget* parent) {
 }
 
 QString Duration(int64_t ms) {
-  const int64_t s = ms < 0 ? 0 : ms / 1000;
-  return s < 60 ? QString("%1 s").arg(s) : QString("%1 min %2 s").arg(s / 60).arg(s % 60);
+  if (ms < 0) ms = 0;
+  if (ms < 60000) return QString("%1 s").arg(ms / 1000.0, 0, 'f', 1);
+  const int64_t s = ms / 1000;
+  return QString("%1 min %2 s").arg(s / 60).arg(s % 60);
 }
 
 }  // namespace
@@ -40,9 +42,10 @@ ScanHistoryView::ScanHistoryView(QWidget* parent) : QWidget(parent) {
   status_->setObjectName("caption");
   layout->addWidget(status_);
   auto* split = new QSplitter(Qt::Vertical, this);
-  scans_ = Table({"Started", "Kind", "Target", "Scanned", "Detected", "Time"}, split);
+  // The long texts last, where the column takes the rest of the width.
+  scans_ = Table({"Started", "Kind", "Scanned", "Detected", "Time", "Target"}, split);
   scans_->setObjectName("historyScans");
-  detections_ = Table({"Virus Name", "Virus Path", "Size [B]", "Action"}, split);
+  detections_ = Table({"Virus Name", "Action", "Size [B]", "Virus Path"}, split);
   detections_->setObjectName("historyDetections");
   split->addWidget(scans_);
   split->addWidget(detections_);
@@ -70,14 +73,14 @@ void ScanHistoryView::Reload() {
   for (const HistoryScan& s : scans) {
     QString target = s.targets.empty() ? QString() : QString::fromStdString(s.targets.front());
     if (s.targets.size() > 1) target += QString(" and %1 more").arg(s.targets.size() - 1);
-    auto* item = new QTreeWidgetItem(scans_, {HistoryTime(s.start_ms), QString::fromStdString(s.kind), target,
+    auto* item = new QTreeWidgetItem(scans_, {HistoryTime(s.start_ms), QString::fromStdString(s.kind),
                                               QString::number(s.scanned), QString::number(s.detected),
-                                              Duration(s.end_ms - s.start_ms)});
+                                              Duration(s.end_ms - s.start_ms), target});
     item->setData(0, kIdRole, static_cast<qlonglong>(s.id));
     QStringList all;
     for (const std::string& t : s.targets) all << QString::fromStdString(t);
-    item->setToolTip(2, all.join("\n"));
-    if (s.detected > 0) item->setForeground(4, QColor(0x99, 0, 0));
+    item->setToolTip(5, all.join("\n"));
+    if (s.detected > 0) item->setForeground(3, QColor(0x99, 0, 0));
     if (s.id == chosen) again = item;
   }
   for (int c = 0; c < scans_->columnCount() - 1; ++c) scans_->resizeColumnToContents(c);
@@ -90,10 +93,10 @@ void ScanHistoryView::ShowScan(int64_t id) {
   HistoryScan scan;
   if (!history || !history->Show(id, &scan)) return;
   for (const HistoryDetection& d : scan.detections) {
-    auto* item = new QTreeWidgetItem(detections_, {QString::fromStdString(d.name), QString::fromStdString(d.path),
-                                                   QString::fromStdString(d.size),
-                                                   d.action.empty() ? QString("none") : QString::fromStdString(d.action)});
-    item->setToolTip(1, QString::fromStdString(d.path));
+    auto* item = new QTreeWidgetItem(detections_, {QString::fromStdString(d.name),
+                                                   d.action.empty() ? QString("none") : QString::fromStdString(d.action),
+                                                   QString::fromStdString(d.size), QString::fromStdString(d.path)});
+    item->setToolTip(3, QString::fromStdString(d.path));
   }
   for (int c = 0; c < detections_->columnCount() - 1; ++c) detections_->resizeColumnToContents(c);
 }

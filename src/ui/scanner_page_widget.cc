@@ -102,11 +102,14 @@ ScannerPageWidget::ScannerPageWidget(Program& program, QWidget* parent) : PageWi
   }
   // What the checks could not finish, beside what was ignored; the rows open in a window.
   form->addWidget(Caption("Not Fully Scanned", panel), 4, 0);
+  auto* skipped = new QHBoxLayout();
   lSkipped_ = Value(panel);
-  form->addWidget(lSkipped_, 4, 1);
   skipped_button_ = new QPushButton("List...", panel);
   skipped_button_->setObjectName("skippedButton");
-  form->addWidget(skipped_button_, 4, 2, 1, 2, Qt::AlignLeft);
+  skipped->addWidget(lSkipped_);
+  skipped->addWidget(skipped_button_);
+  skipped->addStretch(1);
+  form->addLayout(skipped, 4, 1);
   connect(skipped_button_, &QPushButton::clicked, this, [this] { ShowSkipped(); });
   form->setColumnStretch(1, 1);
   form->setColumnStretch(3, 1);

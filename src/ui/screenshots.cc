@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QScreen>
 #include <QSet>
 #include <filesystem>
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
     shot.Take(&d.splash(), "splash-loading");
   }
 
+  // The scans of the pictures are recorded, so that the history has something to show.
+  t.history_path = t.machine().drive_c() + "/history.sqlite";
   Desktop& d = t.Make("C:\\scan", {2026, 3, 13});
   d.Start("/U");
   MainWindow& w = d.main_window();
@@ -119,6 +123,23 @@ int main(int argc, char** argv) {
   shot.Take(&w, "scanner-malware-fixed");
   w.OpenPage(Page::kQuarantine);
   shot.Take(&w, "quarantine");
+
+  // A second, smaller scan, then the history with the first scan opened.
+  w.OpenPage(Page::kScanner);
+  d.program().scanner().ClickBack();
+  d.program().scanner().ClickBack();
+  d.program().scanner().SetPendingTarget("C:\\scan\\samples");
+  d.program().ClickScan(2);
+  t.WaitForScan();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();  // the scan's record is queued
+  d.program().scanner().OpenScannerPage();
+  w.Refresh();
+  if (auto* history = w.findChild<QPushButton*>("historyButton")) history->click();
+  if (auto* scans = w.findChild<QTreeWidget*>("historyScans"); scans && scans->topLevelItemCount() > 1) {
+    scans->setCurrentItem(scans->topLevelItem(1));
+  }
+  w.Refresh();
+  shot.Take(&w, "scanner-history");
 
   for (const char* item : {"/home/ann/VirtualBox VMs", "/srv/backup/nightly.tar", "iso"}) {
     d.program().settings().AddExclusion(item);

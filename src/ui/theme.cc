@@ -60,7 +60,7 @@ QCheckBox::indicator:checked { background: #1e88e5; border-color: #64b5f6; image
 QCheckBox::indicator:indeterminate { background: #607d8b; }
 QProgressBar { border: 1px solid #45484e; border-radius: 3px; background: #2a2c30; text-align: center; color: #ffffff; height: 18px; }
 QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1565c0, stop:1 #42a5f5); }
-QTableView { background: #fbfbfc; alternate-background-color: #f1f4f8; color: #202124; gridline-color: #d5d9de;
+QTableView, QTreeView { background: #fbfbfc; alternate-background-color: #f1f4f8; color: #202124; gridline-color: #d5d9de;
              selection-background-color: #1e88e5; selection-color: #ffffff; font-family: "Arial"; border: 1px solid #45484e; }
 QTableView QWidget { color: #202124; }
 QHeaderView { background: #e3e7ec; }

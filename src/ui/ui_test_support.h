@@ -69,6 +69,8 @@ class TestDesktop {
     o.has_file_manager = [] { return true; };
     o.restart_file_manager = [this] { ++file_manager_restarts; };
     o.service_socket = service_socket;
+    o.history_path = history_path;
+    o.cache_path = cache_path;
     desktop_ = std::make_unique<Desktop>(o);
     desktop_->messages().before_show = [this](QMessageBox& box) {
       shown.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
@@ -108,6 +110,7 @@ class TestDesktop {
   FakeShell shell;  // the file manager's windows
   int file_manager_restarts = 0;
   std::string service_socket;  // a scan service whose on-access detections are shown
+  std::string history_path, cache_path;  // host paths; empty: none is kept
   WineRegistry& registry() { return registry_; }
 
  private:
