@@ -14,7 +14,6 @@
 namespace zefo {
 namespace {
 
-constexpr const char* kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 constexpr char kMadeFrom[] = "# zefo-schedule: ";
 
 std::string UnitName(int id, const char* suffix) { return "zefo-scan-" + std::to_string(id) + suffix; }
@@ -39,8 +38,8 @@ bool ParseSchedule(const std::string& every, const std::string& time, const std:
   if (every == "daily" || every == "weekly") {
     s.every = every == "weekly" ? "weekly:Mon" : every;
   } else if (every.compare(0, 7, "weekly:") == 0 &&
-             std::find_if(std::begin(kDays), std::end(kDays), [&](const char* d) { return every.substr(7) == d; }) !=
-                 std::end(kDays)) {
+             std::find_if(std::begin(kScheduleDays), std::end(kScheduleDays), [&](const char* d) { return every.substr(7) == d; }) !=
+                 std::end(kScheduleDays)) {
     s.every = every;
   } else {
     *error = "when is daily, weekly or weekly:DAY (Mon..Sun), not " + every;

@@ -10,6 +10,9 @@
 
 namespace zefo {
 
+// The days of "weekly:DAY", in the week's order.
+inline constexpr const char* kScheduleDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
 struct Schedule {
   int id = 0;
   std::string every;   // "daily", or "weekly:DAY" with DAY Mon..Sun

@@ -31,6 +31,21 @@ ScanHistory* Desktop::History() {
   return history_.get();
 }
 
+void Desktop::CheckScheduledScans() {
+  ScanHistory* history = History();
+  if (!history) return;
+  const std::vector<HistoryScan> newest = history->List(20);
+  const int64_t seen = last_scheduled_scan_;
+  last_scheduled_scan_ = newest.empty() ? 0 : std::max(seen, newest.front().id);
+  if (seen < 0) return;
+  for (auto it = newest.rbegin(); it != newest.rend(); ++it) {
+    if (it->id <= seen || it->kind != "schedule") continue;
+    const std::string text = "Scheduled scan finished: " + std::to_string(it->scanned) + " file[s] scanned, " +
+                             std::to_string(it->detected) + " threat[s] detected.";
+    tray_.Balloon(kApplicationTitle, text, it->detected > 0 ? MessageIcon::kError : MessageIcon::kInformation);
+  }
+}
+
 void Desktop::RecordScan(const ScanSummary& s) {
   if (cache_) cache_->Save();
   ScanHistory* history = History();
@@ -103,6 +118,14 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   rtp_ = std::make_unique<ProtectionWindowWidget>(*program_);
   if (auto* scanner = dynamic_cast<ScannerPageWidget*>(main_->page(Page::kScanner))) {
     scanner->SetHistory([this] { return History(); });
+  }
+  if (auto* setting = dynamic_cast<SettingPageWidget*>(main_->page(Page::kSetting))) {
+    setting->SetSchedules(options_.schedules);
+  }
+  if (!options_.history_path.empty() && options_.schedules.available()) {
+    CheckScheduledScans();
+    connect(&schedule_poll_, &QTimer::timeout, this, [this] { CheckScheduledScans(); });
+    schedule_poll_.start(kScheduledScanPollMs);
   }
   tray_.on_menu = [this](const std::string& control) {
     program_->ClickTrayMenu(control);

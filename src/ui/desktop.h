@@ -46,6 +46,8 @@ struct DesktopOptions {
   // The user's scan history and clean-file cache (host paths); empty: none is kept.
   std::string history_path;
   std::string cache_path;
+  // The Setting page's scheduled scans; none: the box says they are not available.
+  ScheduleHooks schedules;
 };
 
 class Desktop : public QObject {
@@ -83,6 +85,16 @@ class Desktop : public QObject {
   // The history, opened when first used; its trouble is said once.
   ScanHistory* History();
   void RecordScan(const ScanSummary& summary);
+
+ public:
+  // A balloon for each scheduled scan recorded since the last look (the timer looks every
+  // kScheduledScanPollMs); the first look only notes where the history stands.
+  void CheckScheduledScans();
+  static constexpr int kScheduledScanPollMs = 30000;
+
+ private:
+  QTimer schedule_poll_;
+  int64_t last_scheduled_scan_ = -1;  // the newest scan id seen; -1: not looked yet
 
   std::unique_ptr<CleanFileCache> cache_;
   std::unique_ptr<ScanHistory> history_;

@@ -12,6 +12,7 @@
 #include "platform/linux/file_manager_windows.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/prefix.h"
+#include "ui/cli_schedules.h"
 #include "ui/desktop.h"
 #include "ui/theme.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   options.service_socket = service && service[0] == '/' ? service : "/run/zefo/zefod.sock";
   options.history_path = UserHistoryPath();
   options.cache_path = UserCleanFileCachePath();
+  options.schedules = ui::CliScheduleHooks(exe + "/zefo-cli", {"--app-folder=" + host_app_folder, "--machine=" + fs->prefix()});
 
   ui::Desktop desktop(options);
   QObject::connect(&desktop, &ui::Desktop::ended, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);

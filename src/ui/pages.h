@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "history/scan_history.h"
+#include "ui/schedule_box.h"
 #include "scan/list_layouts.h"
 #include "scan/list_menus.h"
 
@@ -104,6 +105,8 @@ class SettingPageWidget : public PageWidget {
  public:
   explicit SettingPageWidget(Program& program, QWidget* parent = nullptr);
   void Refresh() override;
+  // What the "Scheduled Scans" box lists, adds and removes with.
+  void SetSchedules(ScheduleHooks hooks);
 
  private:
   void AddExclusion(const QString& item);
@@ -111,6 +114,7 @@ class SettingPageWidget : public PageWidget {
   Program& program_;
   std::array<QCheckBox*, kOptionCount + 1> ck_{};
   QListWidget* exclusions_ = nullptr;
+  ScheduleBox* schedules_ = nullptr;
 };
 
 // The Tools page's four sub-pages come from factories; the tool parts plug theirs in.

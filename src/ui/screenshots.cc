@@ -144,6 +144,14 @@ int main(int argc, char** argv) {
   for (const char* item : {"/home/ann/VirtualBox VMs", "/srv/backup/nightly.tar", "iso"}) {
     d.program().settings().AddExclusion(item);
   }
+  if (auto* setting = dynamic_cast<SettingPageWidget*>(w.page(Page::kSetting))) {
+    const std::vector<Schedule> schedules = {{1, "daily", "12:30", "quick"}, {2, "weekly:Sun", "03:00", "full"}};
+    ScheduleHooks hooks;
+    hooks.list = [schedules] { return schedules; };
+    hooks.add = [](const Schedule&, std::string*) { return true; };
+    hooks.remove = [](int) { return true; };
+    setting->SetSchedules(hooks);
+  }
   w.OpenPage(Page::kSetting);
   shot.Take(&w, "setting");
 

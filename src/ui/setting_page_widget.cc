@@ -5,10 +5,12 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/settings_page.h"
+#include "ui/schedule_box.h"
 #include "ui/pages.h"
 
 namespace zefo::ui {
@@ -52,29 +54,45 @@ SettingPageWidget::SettingPageWidget(Program& program, QWidget* parent) : PageWi
   exclusions_->setObjectName("lstExcl");
   exclusions_->setToolTip("Folders, files and extensions every scan leaves out");
   el->addWidget(exclusions_, 1);
-  const auto button = [this, excl, el](const char* text, const char* name, std::function<void()> click) {
-    auto* b = new QPushButton(text, excl);
-    b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    el->addWidget(b);
-    connect(b, &QPushButton::clicked, this, std::move(click));
+  // "Add" offers a folder, a file or an extension; with "Remove" beside it the box stays
+  // narrow enough for the scheduled scans below it.
+  auto* eb = new QHBoxLayout();
+  el->addLayout(eb);
+  auto* add = new QPushButton("Add", excl);
+  add->setObjectName("cmdExAdd");
+  add->setCursor(Qt::PointingHandCursor);
+  auto* menu = new QMenu(add);
+  const auto item = [this, menu](const char* text, const char* name, std::function<void()> pick) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, std::move(pick));
   };
-  button("Add Folder", "cmdExFolder", [this] {
+  item("Folder...", "cmdExFolder", [this] {
     AddExclusion(QFileDialog::getExistingDirectory(this, "Exclude a folder", QDir::homePath()));
   });
-  button("Add File", "cmdExFile", [this] {
+  item("File...", "cmdExFile", [this] {
     AddExclusion(QFileDialog::getOpenFileName(this, "Exclude a file", QDir::homePath()));
   });
-  button("Add Extension", "cmdExExt", [this] {
+  item("Extension...", "cmdExExt", [this] {
     AddExclusion(QInputDialog::getText(this, "Exclude an extension", "Extension (such as iso):"));
   });
-  button("Remove", "cmdExRemove", [this] {
+  add->setMenu(menu);
+  auto* remove = new QPushButton("Remove", excl);
+  remove->setObjectName("cmdExRemove");
+  remove->setCursor(Qt::PointingHandCursor);
+  connect(remove, &QPushButton::clicked, this, [this] {
     const int row = exclusions_->currentRow();
     if (row < 0) return;
     program_.settings().RemoveExclusion(static_cast<size_t>(row));
     Refresh();
   });
-  columns->addWidget(excl, 2);
+  eb->addWidget(add);
+  eb->addWidget(remove);
+  auto* right = new QVBoxLayout();
+  right->addWidget(excl, 1);
+  schedules_ = new ScheduleBox(this);
+  right->addWidget(schedules_);
+  columns->addLayout(right, 2);
   for (int hidden : {0, 5}) {
     ck_[hidden] = new QCheckBox(OptionCaption(hidden), this);
     ck_[hidden]->setObjectName(QString("ck%1").arg(hidden));
@@ -94,6 +112,8 @@ SettingPageWidget::SettingPageWidget(Program& program, QWidget* parent) : PageWi
   });
   Refresh();
 }
+
+void SettingPageWidget::SetSchedules(ScheduleHooks hooks) { schedules_->SetHooks(std::move(hooks)); }
 
 void SettingPageWidget::AddExclusion(const QString& item) {
   if (item.isEmpty()) return;  // the dialog was cancelled

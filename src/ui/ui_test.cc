@@ -13,12 +13,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThread>
 
+#include "ui/cli_schedules.h"
 #include "ui/result_list_view.h"
 #include "ui/stall_probe.h"
 #include "ui/theme.h"
@@ -305,6 +313,128 @@ TEST_F(UiTest, SettingBoxesGoThroughTheModel) {
   EXPECT_TRUE(d.program().protection_active());
   d.main_window().OpenPage(Page::kHome);
   EXPECT_TRUE(HasLabel(d.main_window().page(Page::kHome), " Protected"));
+}
+
+TEST_F(UiTest, TheScheduleBoxAddsAndRemovesThroughItsHooks) {
+  std::vector<Schedule> made;
+  t_.schedules.list = [&made] { return made; };
+  t_.schedules.add = [&made](const Schedule& s, std::string*) {
+    made.push_back(s);
+    made.back().id = static_cast<int>(made.size());
+    return true;
+  };
+  t_.schedules.remove = [&made](int id) {
+    std::erase_if(made, [id](const Schedule& s) { return s.id == id; });
+    return true;
+  };
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  d.main_window().OpenPage(Page::kSetting);
+  QWidget* page = d.main_window().page(Page::kSetting);
+  auto* list = page->findChild<QListWidget*>("lstSched");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->item(0)->text(), "No scan is scheduled.");
+  // The dialog, filled in as a user would: every Wednesday at 18:30, a Quick Scan.
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QComboBox*>("cbEvery")->setCurrentIndex(1);
+    dialog->findChild<QComboBox*>("cbDay")->setCurrentIndex(2);
+    dialog->findChild<QTimeEdit*>("teTime")->setTime(QTime(18, 30));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  ButtonNamed(page, "cmdSchedAdd")->click();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].every, "weekly:Wed");
+  EXPECT_EQ(made[0].time, "18:30");
+  EXPECT_EQ(made[0].target, "quick");
+  EXPECT_EQ(list->item(0)->text(), "Every Wed at 18:30: Quick Scan");
+  list->setCurrentRow(0);
+  ButtonNamed(page, "cmdSchedRemove")->click();
+  EXPECT_TRUE(made.empty());
+  EXPECT_EQ(list->item(0)->text(), "No scan is scheduled.");
+}
+
+TEST(ScheduleBoxTest, TheDialogsFieldsMakeASchedule) {
+  struct Case {
+    int every, day;
+    const char* time;
+    int target;
+    const char* folder;
+    const char* want;  // DescribeSchedule, or empty: refused
+  } cases[] = {
+      {0, -1, "02:30", 0, "", "Daily at 02:30: Quick Scan"},
+      {1, 6, "23:59", 1, "", "Every Sun at 23:59: Full Scan"},
+      {0, -1, "08:00", 2, "/home/ann/Downloads", "Daily at 08:00: /home/ann/Downloads"},
+      {0, -1, "08:00", 2, "", ""},           // a folder scan without its folder
+      {0, -1, "08:00", 2, "Downloads", ""},  // not an absolute path
+      {1, -1, "08:00", 0, "", ""},           // weekly without its day
+      {0, -1, "24:00", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    Schedule s;
+    std::string error;
+    const bool ok = ScheduleBox::FromFields(c.every, c.day, c.time, c.target, c.folder, &s, &error);
+    EXPECT_EQ(ok ? DescribeSchedule(s) : std::string(), c.want) << c.time << " " << c.folder;
+    EXPECT_EQ(ok, error.empty()) << error;
+  }
+}
+
+TEST(ScheduleBoxTest, TheCommandLinesListIsRead) {
+  const std::vector<Schedule> got =
+      ParseScheduleList("1\tdaily\t02:30\tquick\n12\tweekly:Sun\t23:59\t/home/ann/a\tb\nnot a line\nx\t1\t2\t3\n3\tdaily");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].id, 1);
+  EXPECT_EQ(DescribeSchedule(got[0]), "Daily at 02:30: Quick Scan");
+  EXPECT_EQ(got[1].id, 12);
+  EXPECT_EQ(got[1].target, "/home/ann/a\tb");
+}
+
+TEST_F(UiTest, WindowScansGoToTheHistoryAndScheduledScansEndInABalloon) {
+  char dir[] = "/tmp/zefo-ui-history-XXXXXX";
+  const std::string folder = mkdtemp(dir);
+  t_.history_path = folder + "/history.sqlite";
+  t_.schedules.list = [] { return std::vector<Schedule>(); };
+  t_.schedules.add = [](const Schedule&, std::string*) { return true; };
+  t_.schedules.remove = [](int) { return true; };
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  d.program().ClickScan(2);
+  ASSERT_TRUE(t_.WaitForScan());
+  ASSERT_TRUE(TestDesktop::RunUntil([&] { return !ScanHistory(t_.history_path).List().empty(); }));
+  {
+    ScanHistory history(t_.history_path);
+    const std::vector<HistoryScan> scans = history.List();
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_EQ(scans[0].kind, "window");
+    EXPECT_EQ(scans[0].detected, 1u);
+    EXPECT_EQ(scans[0].targets, std::vector<std::string>{t_.machine().drive_c() + "/scan"});
+    HistoryScan scheduled;
+    scheduled.kind = "schedule";
+    scheduled.start_ms = scheduled.end_ms = UnixMs();
+    scheduled.scanned = 12, scheduled.detected = 0;
+    history.Record(scheduled);
+  }
+  const int before = d.tray().model().view().balloons;
+  d.CheckScheduledScans();
+  TestDesktop::RunUntil([&] { return d.tray().model().view().balloons > before; }, 2000);
+  EXPECT_EQ(d.tray().model().view().balloon_text, "Scheduled scan finished: 12 file[s] scanned, 0 threat[s] detected.");
+  d.CheckScheduledScans();  // told once
+  QCoreApplication::processEvents();
+  EXPECT_EQ(d.tray().model().view().balloons, before + 1);
+
+  // The Scan Area's button opens the history.
+  MainWindow& w = d.main_window();
+  w.OpenPage(Page::kScanner);
+  d.program().scanner().OpenScannerPage();
+  w.Refresh();
+  ButtonNamed(w.page(Page::kScanner), "historyButton")->click();
+  auto* scans = w.page(Page::kScanner)->findChild<QTreeWidget*>("historyScans");
+  ASSERT_NE(scans, nullptr);
+  EXPECT_TRUE(scans->isVisibleTo(w.page(Page::kScanner)));
+  EXPECT_EQ(scans->topLevelItemCount(), 2);
+  t_.Destroy();
+  std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST_F(UiTest, TheToolPagesShowTheStartupListAndApplyTheTweaks) {

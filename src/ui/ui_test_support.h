@@ -71,6 +71,7 @@ class TestDesktop {
     o.service_socket = service_socket;
     o.history_path = history_path;
     o.cache_path = cache_path;
+    o.schedules = schedules;
     desktop_ = std::make_unique<Desktop>(o);
     desktop_->messages().before_show = [this](QMessageBox& box) {
       shown.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
@@ -111,6 +112,7 @@ class TestDesktop {
   int file_manager_restarts = 0;
   std::string service_socket;  // a scan service whose on-access detections are shown
   std::string history_path, cache_path;  // host paths; empty: none is kept
+  ScheduleHooks schedules;               // the Setting page's scheduled scans
   WineRegistry& registry() { return registry_; }
 
  private:

@@ -1,0 +1,48 @@
+// The Setting page's "Scheduled Scans" box: the user's scheduled scans, a dialog that adds
+// one (every day or one day of the week, a time, a Quick Scan, a Full Scan or a folder), and
+// Remove. What a schedule becomes (systemd user timers) is the hooks' business.
+#pragma once
+
+#include <QGroupBox>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "history/schedules.h"
+
+class QListWidget;
+class QPushButton;
+
+namespace zefo::ui {
+
+struct ScheduleHooks {
+  std::function<std::vector<Schedule>()> list;
+  // False with *error saying why the schedule could not be made.
+  std::function<bool(const Schedule& s, std::string* error)> add;
+  std::function<bool(int id)> remove;
+  bool available() const { return list && add && remove; }
+};
+
+// "Daily at 02:30: Quick Scan", "Every Mon at 18:00: /home/ann/Downloads".
+std::string DescribeSchedule(const Schedule& s);
+
+class ScheduleBox : public QGroupBox {
+ public:
+  explicit ScheduleBox(QWidget* parent = nullptr);
+  void SetHooks(ScheduleHooks hooks);
+  // Reads the schedules again.
+  void Reload();
+  // What the dialog makes of its fields; false with *error when they make no schedule.
+  static bool FromFields(int every_index, int day_index, const std::string& time, int target_index,
+                         const std::string& folder, Schedule* out, std::string* error);
+
+ private:
+  void AddFromDialog();
+
+  ScheduleHooks hooks_;
+  std::vector<Schedule> shown_;
+  QListWidget* list_;
+  QPushButton *add_, *remove_;
+};
+
+}  // namespace zefo::ui
