@@ -76,7 +76,7 @@ def run(argv):
     return elapsed, peak, p.returncode
 
 
-def clean_file_cache(work, scan, tree, files):
+def clean_file_cache(work, scan, tree, files, label):
     """A scan with an empty cache, then again over the unchanged tree; the cache's size; and
     what recording the history costs (the same scan with a history that cannot be opened)."""
     cache = os.path.join(work, "cache", "zefo", "clean-files.cache")
@@ -101,7 +101,7 @@ def clean_file_cache(work, scan, tree, files):
         os.environ["XDG_DATA_HOME"] = saved
         with_history.append(run(scan + ["--no-cache", tree])[0])
     t_history, t_no_history = min(with_history), min(without)
-    print("\nclean-file cache, %d files, no archives:" % files)
+    print("\nclean-file cache, %d files, %s:" % (files, label))
     print("  without the cache                 %8.3f s" % t_plain)
     print("  first scan (cache empty)          %8.3f s" % t_first)
     print("  second scan, unchanged tree       %8.3f s   %.1fx faster than the first (goal >= 10)" %
@@ -163,7 +163,8 @@ def main():
               (rate["zefo-cli scan, 1 thread, archives"] / rate["clamscan (%d signatures)" % SIGNATURES]))
     else:
         print("clamscan: not installed (apt-get install clamav)")
-    clean_file_cache(a.work, scan + ["--no-archives"], tree, a.files)
+    clean_file_cache(a.work, scan + ["--no-archives"], tree, a.files, "no archives")
+    clean_file_cache(a.work, scan + ["--archives"], tree, a.files, "archives")
     _, m_half, _ = run(cli + [half])
     _, m_full, _ = run(cli + [tree])
     print("peak memory, %d files: %d KiB; %d files: %d KiB (flat when close)" % (half_count, m_half, a.files, m_full))
