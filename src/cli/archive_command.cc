@@ -5,6 +5,7 @@
 #include "archive/file_type.h"
 #include "archive/inflate.h"
 #include "cli/cli_context.h"
+#include "cli/command_table.h"
 #include "core/file_helpers.h"
 
 namespace zefo {
@@ -35,7 +36,7 @@ bool OpenArchive(CliContext& ctx, Cls_GetFileType& archive, const std::string& a
 int RunArchive(CliContext& ctx, const CommandArgs& args) {
   const bool list = args.size() == 2 && args[0] == "list";
   const bool cat = args.size() == 3 && args[0] == "cat";
-  if (!list && !cat) return CliContext::Fail(kExitUsage, "usage: archive list FILE | archive cat FILE INDEX");
+  if (!list && !cat) return CliContext::Fail(kExitUsage, UsageOf("archive"));
   StderrMessageSink messages;
   Bytes member;
   bool handed_over = false;
@@ -85,7 +86,7 @@ int RunInflate(CliContext& ctx, const CommandArgs& args) {
   }
   int64_t size = 0;
   if (rest.size() != 3 || !ParseDecimal(rest[0], INT32_MAX, &size)) {
-    return CliContext::Fail(kExitUsage, "usage: inflate [--deflate64] SIZE IN OUT");
+    return CliContext::Fail(kExitUsage, UsageOf("inflate"));
   }
   std::string in, out = ctx.MachinePath(rest[2]);
   if (!ctx.RequireFile(rest[1], &in)) return kExitUsage;

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli/cli_context.h"
+#include "cli/command_table.h"
 #include "core/file_helpers.h"
 #include "signatures/fingerprint.h"
 #include "signatures/he3_file.h"
@@ -10,7 +11,7 @@
 namespace zefo {
 
 int RunFingerprint(CliContext& ctx, const CommandArgs& args) {
-  if (args.empty()) return CliContext::Fail(kExitUsage, "usage: fingerprint FILE...");
+  if (args.empty()) return CliContext::Fail(kExitUsage, UsageOf("fingerprint"));
   std::vector<std::string> paths;
   for (const std::string& arg : args) {
     std::string path;
@@ -29,7 +30,7 @@ int RunFingerprint(CliContext& ctx, const CommandArgs& args) {
 
 int RunHe3(CliContext& ctx, const CommandArgs& args) {
   if (args.size() != 3 || (args[0] != "encode" && args[0] != "decode")) {
-    return CliContext::Fail(kExitUsage, "usage: he3 encode|decode IN OUT");
+    return CliContext::Fail(kExitUsage, UsageOf("he3"));
   }
   std::string in, out = ctx.MachinePath(args[2]);
   if (!ctx.RequireFile(args[1], &in)) return kExitUsage;
@@ -49,7 +50,7 @@ int RunXor(CliContext& ctx, const CommandArgs& args) {
     if (a.rfind("--key=", 0) == 0) key = a.substr(6);
     else files.push_back(a);
   }
-  if (files.size() != 2) return CliContext::Fail(kExitUsage, "usage: xor IN OUT [--key=KEY]");
+  if (files.size() != 2) return CliContext::Fail(kExitUsage, UsageOf("xor"));
   if (key.empty()) return CliContext::Fail(kExitUsage, "the key is empty: there is no key to transform with");
   std::string in, out = ctx.MachinePath(files[1]);
   if (!ctx.RequireFile(files[0], &in)) return kExitUsage;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/cli_context.h"
+#include "cli/command_table.h"
 #include "core/file_helpers.h"
 #include "signatures/fingerprint.h"
 #include "signatures/signature_table.h"
@@ -11,8 +12,7 @@ namespace zefo {
 namespace {
 
 int Usage() {
-  return CliContext::Fail(kExitUsage, "usage: db info FILE | db list FILE | db lookup FILE FINGERPRINT | "
-                                      "db add FILE NAME SAMPLE...");
+  return CliContext::Fail(kExitUsage, UsageOf("db"));
 }
 
 // The decoded text of a database file; false (message printed) when it is not one.

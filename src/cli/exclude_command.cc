@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/cli_context.h"
+#include "cli/command_table.h"
 #include "core/exclusion_list.h"
 
 namespace zefo {
@@ -23,7 +24,7 @@ std::string ItemOf(const std::string& arg) {
 }  // namespace
 
 int RunExclude(CliContext& ctx, const CommandArgs& args) {
-  const char* usage = "usage: exclude list | exclude add ITEM | exclude remove ITEM (ITEM: a folder, a file or *.EXT)";
+  const std::string usage = UsageOf("exclude") + " (ITEM: a folder, a file or *.EXT)";
   if (args.empty() || (args[0] == "list" ? args.size() != 1 : args.size() != 2)) return CliContext::Fail(kExitUsage, usage);
   std::vector<std::string> items = ReadExclusionItems(ctx.fa(), ctx.app_folder());
   if (args[0] == "list") {

@@ -2,6 +2,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "cli/command_table.h"
 #include "cli/history_record.h"
 #include "cli/json.h"
 #include "history/scan_history.h"
@@ -67,9 +68,8 @@ void RecordCliScan(CliContext& ctx, const CliScanSummary& scan) {
 }
 
 int RunHistory(CliContext& ctx, const CommandArgs& args) {
-  const char* usage =
-      "usage: history list [--json] | history show ID [--json] | history clear  [--db=FILE: another history, such "
-      "as the service's /var/lib/zefo/history.sqlite]";
+  const std::string usage =
+      UsageOf("history") + " (--db=FILE: another history, such as the service's /var/lib/zefo/history.sqlite)";
   bool json = false;
   std::string db = UserHistoryPath();
   std::vector<std::string> words;

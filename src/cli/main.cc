@@ -3,16 +3,28 @@
 #include <map>
 
 #include "cli/cli_context.h"
+#include "cli/command_docs.h"
+#include "cli/command_table.h"
 #include "platform/linux/app_folder.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/prefix.h"
 #include "platform/linux/wine_registry.h"
 
+
 namespace {
 
-constexpr char kUsage[] =
-    "usage: zefo-cli [--app-folder=DIR] [--machine=DIR] [--machine-paths] COMMAND ARGS...\n"
-    "commands: scan, fingerprint, he3, xor, db, settings, archive, inflate, pe, lnk, quarantine, watch, drives, lock, attrib, ps, reg, startup, tweak, shell, onaccess, exclude, history, schedule";
+// help: the overall help; help COMMAND: the command's; help --scdoc and help --bash-completion
+// print the manual page's source and the completion script the build installs.
+int RunHelp(const zefo::CommandArgs& args) {
+  using namespace zefo;
+  if (args.empty()) return std::cout << OverallHelp(), kExitOk;
+  if (args.size() == 1 && args[0] == "--scdoc") return std::cout << CliManualScdoc(), kExitOk;
+  if (args.size() == 1 && args[0] == "--bash-completion") return std::cout << BashCompletionScript(), kExitOk;
+  const CliCommand* c = args.size() == 1 ? FindCliCommand(args[0]) : nullptr;
+  if (!c) return CliContext::Fail(kExitUsage, "help takes one command name\n" + OverallHelp());
+  std::cout << CommandHelpText(*c);
+  return kExitOk;
+}
 
 }  // namespace
 
@@ -27,28 +39,21 @@ int main(int argc, char** argv) {
     else if (a.rfind("--machine=", 0) == 0) machine_arg = a.substr(10);
     else if (a == "--machine-paths") machine_paths = true;
     else if (a == "--help" || a == "-h") {
-      std::cout << kUsage << "\n";
+      std::cout << OverallHelp();
       return kExitOk;
     } else if (a.rfind("--", 0) == 0) {
-      return CliContext::Fail(kExitUsage, "unknown option " + a + "\n" + kUsage);
+      return CliContext::Fail(kExitUsage, "unknown option " + a + "\n" + OverallHelp());
     } else {
       break;
     }
   }
-  if (i >= argc) return CliContext::Fail(kExitUsage, std::string("no command given\n") + kUsage);
+  if (i >= argc) return CliContext::Fail(kExitUsage, std::string("no command given\n") + OverallHelp());
   const std::string command = argv[i];
   const CommandArgs args(argv + i + 1, argv + argc);
+  if (command == "help") return RunHelp(args);
 
-  static const std::map<std::string, int (*)(CliContext&, const CommandArgs&)> kCommands = {
-      {"scan", RunScan}, {"fingerprint", RunFingerprint}, {"he3", RunHe3},
-      {"xor", RunXor},   {"db", RunDb},                   {"settings", RunSettings},
-      {"archive", RunArchive}, {"inflate", RunInflate}, {"pe", RunPe}, {"lnk", RunLnk}, {"quarantine", RunQuarantine}, {"watch", RunWatch},
-      {"drives", RunDrives}, {"lock", RunLock}, {"attrib", RunAttrib}, {"ps", RunPs},
-      {"reg", RunReg}, {"startup", RunStartup}, {"tweak", RunTweak}, {"shell", RunShell},
-      {"onaccess", RunOnAccess}, {"exclude", RunExclude}, {"history", RunHistory}, {"schedule", RunSchedule},
-  };
-  auto it = kCommands.find(command);
-  if (it == kCommands.end()) return CliContext::Fail(kExitUsage, "unknown command " + command + "\n" + kUsage);
+  const CliCommand* found = FindCliCommand(command);
+  if (!found) return CliContext::Fail(kExitUsage, "unknown command " + command + "\n" + OverallHelp());
 
   std::unique_ptr<LinuxFileSystem> fs;
   Status s = LinuxFileSystem::Open(ChoosePrefixFolder(machine_arg), &fs);
@@ -64,5 +69,5 @@ int main(int argc, char** argv) {
   WineRegistry registry(fs->prefix());
   ctx.set_registry(&registry);
   ctx.set_machine_folder(fs->prefix());
-  return it->second(ctx, args);
+  return found->run(ctx, args);
 }

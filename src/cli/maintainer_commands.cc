@@ -1,6 +1,7 @@
 // pe and lnk: what the PE reader and the shortcut reader see, for maintainers.
 #include <iostream>
 
+#include "cli/command_table.h"
 #include "cli/cli_context.h"
 #include "core/file_helpers.h"
 #include "detection/bytes_text.h"
@@ -25,7 +26,7 @@ std::string Visible(const std::string& s) {
 }  // namespace
 
 int RunPe(CliContext& ctx, const CommandArgs& args) {
-  if (args.size() != 1) return CliContext::Fail(kExitUsage, "usage: pe FILE");
+  if (args.size() != 1) return CliContext::Fail(kExitUsage, UsageOf("pe"));
   std::string path;
   if (!ctx.RequireFile(args[0], &path)) return kExitUsage;
   FileAccess& fa = ctx.fa();
@@ -66,7 +67,7 @@ int RunPe(CliContext& ctx, const CommandArgs& args) {
 }
 
 int RunLnk(CliContext& ctx, const CommandArgs& args) {
-  if (args.size() != 1) return CliContext::Fail(kExitUsage, "usage: lnk FILE");
+  if (args.size() != 1) return CliContext::Fail(kExitUsage, UsageOf("lnk"));
   std::string path;
   if (!ctx.RequireFile(args[0], &path)) return kExitUsage;
   const ShellLink l = ParseShellLink(ReadFileText(ctx.fa(), path));

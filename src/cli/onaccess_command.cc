@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "cli/command_table.h"
 #include "cli/cli_context.h"
 #include "cli/service_scan.h"
 #include "service/local_client.h"
@@ -17,9 +18,9 @@ int RunOnAccess(CliContext& ctx, const CommandArgs& args) {
   for (const std::string& a : args) {
     if (a == "status") status = true;
     else if (a.rfind("--service=", 0) == 0 && a.size() > 10) socket_path = a.substr(10);
-    else return CliContext::Fail(kExitUsage, "usage: onaccess status [--service=SOCKET]");
+    else return CliContext::Fail(kExitUsage, UsageOf("onaccess"));
   }
-  if (!status) return CliContext::Fail(kExitUsage, "usage: onaccess status [--service=SOCKET]");
+  if (!status) return CliContext::Fail(kExitUsage, UsageOf("onaccess"));
   const UniqueFd fd = SendToService(socket_path, std::string("zONACCESSSTATUS") + '\0');
   if (!fd.valid()) {
     return CliContext::Fail(kExitFound, "the scan service does not answer on " + socket_path + ": " + std::strerror(errno));

@@ -2,6 +2,7 @@
 // process, pause, resume and kill.
 #include <iostream>
 
+#include "cli/command_table.h"
 #include "cli/cli_context.h"
 #include "cli/json.h"
 #include "platform/linux/linux_process_table.h"
@@ -31,7 +32,7 @@ bool ParseId(const std::string& s, uint32_t* id) {
 }  // namespace
 
 int RunPs(CliContext& ctx, const CommandArgs& args) {
-  const char* usage = "usage: ps list [--json] | ps modules PID | ps pause|resume PID... | ps kill PID";
+  const std::string usage = UsageOf("ps");
   if (args.empty()) return CliContext::Fail(kExitUsage, usage);
   const std::string& what = args[0];
   LinuxProcessTable table(&ctx.fs());

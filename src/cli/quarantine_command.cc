@@ -1,6 +1,7 @@
 // quarantine add|list|restore|delete: the quarantine store in AppFolder\Quarantine.
 #include <iostream>
 
+#include "cli/command_table.h"
 #include "cli/cli_context.h"
 #include "history/scan_history.h"
 #include "core/file_helpers.h"
@@ -71,8 +72,7 @@ int RunQuarantine(CliContext& ctx, const CommandArgs& args) {
     std::cout << ctx.Shown(dest) << "\n";
     return kExitOk;
   }
-  return CliContext::Fail(kExitUsage, "usage: quarantine add PATH... | quarantine list | quarantine restore QFILE [DEST] "
-                                      "| quarantine delete QFILE");
+  return CliContext::Fail(kExitUsage, UsageOf("quarantine"));
 }
 
 }  // namespace zefo

@@ -2,6 +2,7 @@
 // tweaker and the shell integration on the machine's registry.
 #include <iostream>
 
+#include "cli/command_table.h"
 #include "cli/cli_context.h"
 #include "core/registry_layer.h"
 #include "core/settings.h"
@@ -44,9 +45,7 @@ std::string ShownIfPath(CliContext& ctx, const std::string& text) {
 }  // namespace
 
 int RunReg(CliContext& ctx, const CommandArgs& args) {
-  const char* usage =
-      "usage: reg read|read-dword|raw ROOT KEY NAME | reg list|keys ROOT KEY | reg write|write-expand ROOT KEY NAME TEXT |"
-      " reg write-dword ROOT KEY NAME N | reg create|delete-key ROOT KEY | reg delete-value ROOT KEY NAME";
+  const std::string usage = UsageOf("reg");
   if (args.size() < 3) return CliContext::Fail(kExitUsage, usage);
   RegistryLayer reg(ctx.registry());
   const std::string& verb = args[0];
@@ -97,7 +96,7 @@ int RunReg(CliContext& ctx, const CommandArgs& args) {
 }
 
 int RunStartup(CliContext& ctx, const CommandArgs& args) {
-  const char* usage = "usage: startup list | startup paths | startup resolve COMMAND | startup enable|disable|delete ROW";
+  const std::string usage = UsageOf("startup");
   if (args.empty()) return CliContext::Fail(kExitUsage, usage);
   RegistryLayer reg(ctx.registry());
   LinuxProcesses processes(&ctx.fs());
@@ -138,7 +137,7 @@ int RunStartup(CliContext& ctx, const CommandArgs& args) {
 }
 
 int RunTweak(CliContext& ctx, const CommandArgs& args) {
-  const char* usage = "usage: tweak show | tweak apply [NAME=0|1|2]... [--owner=TEXT] [--org=TEXT]";
+  const std::string usage = UsageOf("tweak");
   if (args.empty()) return CliContext::Fail(kExitUsage, usage);
   RegistryLayer reg(ctx.registry());
   PrintingMessageSink messages(MessageAnswer::kNo);
@@ -174,7 +173,7 @@ int RunTweak(CliContext& ctx, const CommandArgs& args) {
 }
 
 int RunShell(CliContext& ctx, const CommandArgs& args) {
-  const char* usage = "usage: shell status | shell run-at-startup on|off | shell register | shell unregister";
+  const std::string usage = UsageOf("shell");
   RegistryLayer reg(ctx.registry());
   DesktopEntries desktop(ExecutableFolder() + "/zefo");
   RegistryShellIntegration shell(&reg, ctx.app_folder(), "zefo", &desktop);

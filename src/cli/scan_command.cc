@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "cli/command_table.h"
 #include "scan/check_pool.h"
 #include "cli/cli_context.h"
 #include "cli/json.h"
@@ -215,12 +216,7 @@ int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
   return rows.count() ? kExitFound : kExitOk;
 }
 
-int Usage(const std::string& why) {
-  return CliContext::Fail(kExitUsage, why + "\nusage: scan [--heuristics|--no-heuristics] [--archives|--no-archives] "
-                                            "[--filter-ext] [--filter-size] [--entry=file|realtime|process] "
-                                            "[--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] [--show-excluded] [--service[=SOCKET]] "
-                                            "[--show-skipped] [--alert-exceeds-max] [--no-cache] [--history-kind=KIND] PATH...|--quick|--full | --processes");
-}
+int Usage(const std::string& why) { return CliContext::Fail(kExitUsage, why + "\n" + UsageOf("scan")); }
 
 // Deletes or quarantines every detected file (programs running it are ended first) and
 // prints each row's outcome.

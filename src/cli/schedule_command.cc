@@ -8,6 +8,7 @@
 
 #include <iostream>
 
+#include "cli/command_table.h"
 #include "cli/cli_context.h"
 #include "history/schedules.h"
 #include "platform/linux/app_folder.h"
@@ -43,7 +44,7 @@ std::string TimerName(int id) { return "zefo-scan-" + std::to_string(id) + ".tim
 }  // namespace
 
 int RunSchedule(CliContext& ctx, const CommandArgs& args) {
-  const char* usage = "usage: schedule list | schedule add daily|weekly[:DAY] HH:MM quick|full|PATH | schedule remove ID";
+  const std::string usage = UsageOf("schedule");
   const std::string folder = UserUnitFolder();
   if (args.size() == 1 && args[0] == "list") {
     for (const Schedule& s : ListSchedules(folder)) {

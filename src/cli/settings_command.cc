@@ -1,6 +1,7 @@
 // settings show|write: the settings file.
 #include <iostream>
 
+#include "cli/command_table.h"
 #include "cli/cli_context.h"
 #include "core/settings.h"
 
@@ -29,7 +30,7 @@ int RunSettings(CliContext& ctx, const CommandArgs& args) {
     if (!SaveSettings(ctx.fa(), path, s)) return CliContext::Fail(kExitUsage, args[1] + ": cannot be written");
     return kExitOk;
   }
-  return CliContext::Fail(kExitUsage, "usage: settings show FILE | settings write FILE V1 ... V9");
+  return CliContext::Fail(kExitUsage, UsageOf("settings"));
 }
 
 }  // namespace zefo

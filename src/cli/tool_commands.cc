@@ -1,6 +1,7 @@
 // drives, lock and attrib: the scan drive list, the flash-disk lock and the attribute tool.
 #include <iostream>
 
+#include "cli/command_table.h"
 #include "cli/cli_context.h"
 #include "scan/scan_targets.h"
 #include "tools/attribute_tool.h"
@@ -29,7 +30,7 @@ std::string RootOf(CliContext& ctx, const std::string& arg) {
 }  // namespace
 
 int RunDrives(CliContext& ctx, const CommandArgs& args) {
-  if (!args.empty()) return CliContext::Fail(kExitUsage, "usage: drives");
+  if (!args.empty()) return CliContext::Fail(kExitUsage, UsageOf("drives"));
   for (const std::string& root : BuildDriveList(ctx.fs())) {
     std::cout << ctx.Shown(root) << "\t" << TypeName(ctx.fs().GetDriveType(root)) << "\n";
   }
@@ -37,7 +38,7 @@ int RunDrives(CliContext& ctx, const CommandArgs& args) {
 }
 
 int RunLock(CliContext& ctx, const CommandArgs& args) {
-  const char* usage = "usage: lock status [ROOT...] | lock add ROOT... | lock remove ROOT...";
+  const std::string usage = UsageOf("lock");
   if (args.empty() || (args[0] != "status" && args[0] != "add" && args[0] != "remove")) {
     return CliContext::Fail(kExitUsage, usage);
   }
@@ -76,7 +77,7 @@ int RunAttrib(CliContext& ctx, const CommandArgs& args) {
     }
     if (box) continue;
     if (a.rfind("--", 0) == 0 || !folder.empty()) {
-      return CliContext::Fail(kExitUsage, "usage: attrib [--archive] [--read-only] [--hidden] [--system] FOLDER");
+      return CliContext::Fail(kExitUsage, UsageOf("attrib"));
     }
     folder = a;
   }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "cli/command_table.h"
 #include "app/serial_queue.h"
 #include "cli/cli_context.h"
 #include "core/file_helpers.h"
@@ -22,7 +23,7 @@ int RunWatch(CliContext& ctx, const CommandArgs& args) {
     if (a == "--json") {
       json = true;
     } else {
-      return CliContext::Fail(kExitUsage, "unknown option " + a + "\nusage: watch [--json]");
+      return CliContext::Fail(kExitUsage, "unknown option " + a + "\n" + UsageOf("watch"));
     }
   }
   // SIGINT and SIGTERM are taken by sigwait below, in no other thread.

@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""The manual pages and the shell completion as a user meets them: every page renders
+without a warning from man, zefo-cli's page shows each synopsis "help COMMAND" prints, and
+completing in bash offers commands, their words and files."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = sys.argv[1]
+CLI = sys.argv[2]
+del sys.argv[1:3]
+PAGES = ["zefo.1", "zefo-cli.1", "zefod.8", "zefod.conf.5"]
+
+
+def complete(line):
+    """What bash's completion of the script offers for the words of line (the last one being
+    completed, empty after a trailing space)."""
+    words = line.split(" ")
+    script = os.path.join(BUILD, "completions", "zefo-cli")
+    program = ('source %s\nCOMP_WORDS=(%s)\nCOMP_CWORD=%d\n_zefo_cli\nprintf "%%s\\n" "${COMPREPLY[@]}"\n'
+               % (script, " ".join("'%s'" % w for w in words), len(words) - 1))
+    out = subprocess.run(["bash", "-c", program], capture_output=True, text=True, check=True).stdout
+    return [w for w in out.splitlines() if w]
+
+
+class DocsTest(unittest.TestCase):
+    def test_every_page_renders_without_warnings(self):
+        for page in PAGES:
+            path = os.path.join(BUILD, "man", page)
+            p = subprocess.run(["man", "--warnings", "-l", path], capture_output=True, text=True,
+                               env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MANPAGER="cat", PAGER="cat"))
+            self.assertEqual(p.returncode, 0, page)
+            self.assertEqual(p.stderr, "", page)
+            self.assertIn("NAME", p.stdout, page)
+
+    def test_the_cli_page_has_each_synopsis_help_prints(self):
+        page = subprocess.run(["man", "-l", os.path.join(BUILD, "man", "zefo-cli.1")], capture_output=True, text=True,
+                              env=dict(os.environ, MANWIDTH="200", LC_ALL="C.UTF-8", MANPAGER="cat")).stdout
+        page_lines = [" ".join(l.split()) for l in page.splitlines()]
+        for command in ("scan", "schedule", "quarantine", "history", "reg"):
+            text = subprocess.run([CLI, "help", command], capture_output=True, text=True, check=True).stdout
+            forms = [" ".join(l.replace("usage:", "").split()) for l in text.split("\n\n")[0].splitlines()]
+            for form in forms:
+                self.assertIn(form, page_lines, command)
+
+    def test_bash_completes_commands_words_and_files(self):
+        self.assertEqual(complete("zefo-cli sc"), ["scan", "schedule"])
+        self.assertIn("--no-cache", complete("zefo-cli scan --no-"))
+        self.assertEqual(complete("zefo-cli --machine-paths quarantine re"), ["restore"])
+        self.assertEqual(complete("zefo-cli help hi"), ["history"])
+        with tempfile.TemporaryDirectory() as d:
+            open(os.path.join(d, "report.txt"), "w").close()
+            self.assertEqual(complete("zefo-cli scan " + os.path.join(d, "rep")), [os.path.join(d, "report.txt")])
+            # A command that takes no files offers none.
+            self.assertEqual(complete("zefo-cli drives " + os.path.join(d, "rep")), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
