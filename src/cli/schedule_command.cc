@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "cli/command_table.h"
@@ -71,7 +73,12 @@ int RunSchedule(CliContext& ctx, const CommandArgs& args) {
     if (!UserSystemctl({"daemon-reload"}) || !UserSystemctl({"enable", "--now", TimerName(s.id)})) {
       // No user manager to ask: the timer is wanted by timers.target, so it starts at the next login.
       mkdir((folder + "/timers.target.wants").c_str(), 0755);
-      symlink(("../" + TimerName(s.id)).c_str(), (folder + "/timers.target.wants/" + TimerName(s.id)).c_str());
+      const std::string wanted = folder + "/timers.target.wants/" + TimerName(s.id);
+      if (symlink(("../" + TimerName(s.id)).c_str(), wanted.c_str()) != 0 && errno != EEXIST) {
+        const std::string why = std::strerror(errno);
+        RemoveSchedule(folder, s.id);
+        return CliContext::Fail(kExitFound, wanted + " could not be made: " + why);
+      }
       std::cerr << "zefo-cli: systemd's user manager did not answer; " << TimerName(s.id)
                 << " starts with the next login" << std::endl;
     }
