@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The manual pages and the shell completion as a user meets them: every page renders
-without a warning from man, zefo-cli's page shows each synopsis "help COMMAND" prints, and
-completing in bash offers commands, their words and files."""
+"""The manual pages, the shell completion and the desktop's entries as a user meets them:
+every page renders without a warning from man, zefo-cli's page shows each synopsis "help
+COMMAND" prints, completing in bash offers commands, their words and files, and the menu
+entry and the software centre's entry pass their validators."""
 import os
 import subprocess
 import sys
@@ -10,7 +11,8 @@ import unittest
 
 BUILD = sys.argv[1]
 CLI = sys.argv[2]
-del sys.argv[1:3]
+SOURCE = sys.argv[3]
+del sys.argv[1:4]
 PAGES = ["zefo.1", "zefo-cli.1", "zefod.8", "zefod.conf.5"]
 
 
@@ -44,6 +46,14 @@ class DocsTest(unittest.TestCase):
             forms = [" ".join(l.replace("usage:", "").split()) for l in text.split("\n\n")[0].splitlines()]
             for form in forms:
                 self.assertIn(form, page_lines, command)
+
+    def test_the_menu_entry_and_the_software_centre_entry_validate(self):
+        ui = os.path.join(SOURCE, "src", "ui")
+        p = subprocess.run(["appstreamcli", "validate", "--no-net",
+                            os.path.join(ui, "org.zefo.AntivirusPlus.metainfo.xml")], capture_output=True, text=True)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        p = subprocess.run(["desktop-file-validate", os.path.join(ui, "zefo.desktop")], capture_output=True, text=True)
+        self.assertEqual((p.returncode, p.stdout + p.stderr), (0, ""))
 
     def test_bash_completes_commands_words_and_files(self):
         self.assertEqual(complete("zefo-cli sc"), ["scan", "schedule"])
