@@ -27,6 +27,18 @@ def complete(line):
     return [w for w in out.splitlines() if w]
 
 
+def zsh_complete(*words):
+    """What the zsh script hands to zsh's completion functions (stand-ins that print what
+    they are given) for the words, the last one being completed."""
+    script = os.path.join(BUILD, "completions", "_zefo-cli")
+    stubs = ('compadd() { local i=${@[(i)--]}; print -r -- "add ${@[i+1,-1]}" }; _files() { print files }; '
+             '_describe() { local d=(${(P)4}); print -r -- "commands ${d%%:*}" }; ')
+    program = stubs + "words=(zefo-cli %s); CURRENT=%d; source %s" % (
+        " ".join("'%s'" % w for w in words), len(words) + 1, script)
+    out = subprocess.run(["zsh", "-fc", program], capture_output=True, text=True, check=True).stdout
+    return out.split()
+
+
 class DocsTest(unittest.TestCase):
     def test_every_page_renders_without_warnings(self):
         for page in PAGES:
@@ -46,6 +58,15 @@ class DocsTest(unittest.TestCase):
             forms = [" ".join(l.replace("usage:", "").split()) for l in text.split("\n\n")[0].splitlines()]
             for form in forms:
                 self.assertIn(form, page_lines, command)
+
+    def test_zsh_completes_commands_words_and_files(self):
+        self.assertIn("scan", zsh_complete(""))
+        self.assertIn("--machine-paths", zsh_complete(""))
+        got = zsh_complete("scan", "")
+        self.assertIn("--no-cache", got)
+        self.assertIn("files", got)
+        self.assertNotIn("files", zsh_complete("drives", ""))
+        self.assertIn("restore", zsh_complete("--machine-paths", "quarantine", ""))
 
     def test_the_menu_entry_and_the_software_centre_entry_validate(self):
         ui = os.path.join(SOURCE, "src", "ui")

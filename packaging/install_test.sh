@@ -18,7 +18,7 @@ echo "== install into $root"
 # The throw-away root has none of the dependencies (apt has just shown they can be met).
 dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" >/dev/null 2>&1
 for f in usr/bin/zefo usr/bin/zefo-cli usr/sbin/zefod etc/zefo/zefod.conf lib/systemd/system/zefod.service \
-         usr/share/man/man1/zefo-cli.1.gz usr/share/bash-completion/completions/zefo-cli \
+         usr/share/man/man1/zefo-cli.1.gz usr/share/bash-completion/completions/zefo-cli usr/share/zsh/vendor-completions/_zefo-cli \
          usr/share/metainfo/org.zefo.AntivirusPlus.metainfo.xml usr/share/applications/zefo.desktop; do
   [ -e "$root/$f" ] || { echo "missing: /$f"; exit 1; }
 done

@@ -22,6 +22,13 @@ std::string Words(const std::vector<std::string>& words) {
   return out;
 }
 
+// A zsh single-quoted word.
+std::string ZshQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 }  // namespace
 
 std::string CliManualScdoc() {
@@ -105,6 +112,40 @@ std::string BashCompletionScript() {
        "  return 0\n"
        "}\n"
        "complete -F _zefo_cli zefo-cli\n";
+  return s;
+}
+
+std::string ZshCompletionScript() {
+  std::string s =
+      "#compdef zefo-cli\n"
+      "# zsh completion for zefo-cli; made by \"zefo-cli help --zsh-completion\".\n"
+      "local -a zefo_commands\n"
+      "zefo_commands=(\n";
+  for (const CliCommand& c : CliCommands()) {
+    std::string summary;
+    for (char ch : std::string(c.summary)) summary += ch == ':' ? std::string("\\:") : std::string(1, ch);
+    s += "  " + ZshQuoted(std::string(c.name) + ":" + summary) + "\n";
+  }
+  s += ")\n"
+       "local i cmd=\n"
+       "for (( i = 2; i < CURRENT; i++ )); do\n"
+       "  [[ $words[i] == -* ]] && continue\n"
+       "  cmd=$words[i]\n"
+       "  break\n"
+       "done\n"
+       "case $cmd in\n"
+       "  '')\n"
+       "    compadd -S '' -- --app-folder= --machine=\n"
+       "    compadd -- --machine-paths --help help\n"
+       "    _describe -t commands 'zefo-cli command' zefo_commands ;;\n"
+       "  help) _describe -t commands 'zefo-cli command' zefo_commands ;;\n";
+  for (const CliCommand& c : CliCommands()) {
+    s += "  " + std::string(c.name) + ")";
+    if (!c.words.empty()) s += " compadd -- " + Words(c.words) + ";";
+    if (c.takes_files) s += " _files;";
+    s += " ;;\n";
+  }
+  s += "esac\n";
   return s;
 }
 

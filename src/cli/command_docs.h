@@ -1,5 +1,5 @@
 // What the build makes of the command table: the source of the zefo-cli(1) manual page (in
-// scdoc's markup) and the bash completion script.
+// scdoc's markup) and the bash and zsh completion scripts.
 #pragma once
 
 #include <string>
@@ -8,5 +8,6 @@ namespace zefo {
 
 std::string CliManualScdoc();
 std::string BashCompletionScript();
+std::string ZshCompletionScript();
 
 }  // namespace zefo

@@ -13,13 +13,14 @@
 
 namespace {
 
-// help: the overall help; help COMMAND: the command's; help --scdoc and help --bash-completion
-// print the manual page's source and the completion script the build installs.
+// help: the overall help; help COMMAND: the command's; help --scdoc, --bash-completion and
+// --zsh-completion print the manual page's source and the completion scripts the build installs.
 int RunHelp(const zefo::CommandArgs& args) {
   using namespace zefo;
   if (args.empty()) return std::cout << OverallHelp(), kExitOk;
   if (args.size() == 1 && args[0] == "--scdoc") return std::cout << CliManualScdoc(), kExitOk;
   if (args.size() == 1 && args[0] == "--bash-completion") return std::cout << BashCompletionScript(), kExitOk;
+  if (args.size() == 1 && args[0] == "--zsh-completion") return std::cout << ZshCompletionScript(), kExitOk;
   const CliCommand* c = args.size() == 1 ? FindCliCommand(args[0]) : nullptr;
   if (!c) return CliContext::Fail(kExitUsage, "help takes one command name\n" + OverallHelp());
   std::cout << CommandHelpText(*c);
