@@ -131,7 +131,7 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
     program_->ClickTrayMenu(control);
     SyncWindows();
   };
-  tray_.on_double_click = [this] {
+  tray_.on_open = [this] {
     program_->DoubleClickTray();
     SyncWindows();
   };

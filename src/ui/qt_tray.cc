@@ -23,9 +23,12 @@ QtTray::QtTray() : notice_(std::make_unique<NoticeWindow>()) {
     }
   }
   icon_.setContextMenu(&menu_);
-  connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick && on_double_click) on_double_click();
-  });
+  connect(&icon_, &QSystemTrayIcon::activated, this, &QtTray::Activated);
+}
+
+void QtTray::Activated(QSystemTrayIcon::ActivationReason reason) {
+  const bool opens = reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger;
+  if (opens && on_open) on_open();
 }
 
 QtTray::~QtTray() { icon_.hide(); }

@@ -20,9 +20,13 @@ class QtTray : public QObject, public ProtectionUi {
   QtTray();
   ~QtTray() override;
 
-  // The menu's items by control name, and a left double-click on the icon.
+  // The menu's items by control name, and what opens the main window: a left double-click
+  // on the icon, or the single activation that status-notifier trays send for a click.
   std::function<void(const std::string& control)> on_menu;
-  std::function<void()> on_double_click;
+  std::function<void()> on_open;
+
+  // What the icon reports (the windows' tests call it too).
+  void Activated(QSystemTrayIcon::ActivationReason reason);
 
   void AddTrayIcon(const std::string& tooltip) override;
   void RemoveTrayIcon() override;

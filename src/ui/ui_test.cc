@@ -78,6 +78,23 @@ TEST_F(UiTest, BackgroundStartShowsSplashThenLeavesTheWindowMinimised) {
   EXPECT_TRUE(d.main_window().isMinimized());
 }
 
+TEST_F(UiTest, TheTraysSingleActivationAndDoubleClickOpenTheMainWindow) {
+  for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}) {
+    Desktop& d = t_.Make();
+    ASSERT_TRUE(d.Start(""));
+    ASSERT_TRUE(TestDesktop::RunUntil([&] { return !d.program().splash().loaded; }, 5000));
+    ASSERT_TRUE(d.main_window().isMinimized());
+    d.tray().Activated(QSystemTrayIcon::Context);  // the menu's click opens nothing
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d.main_window().isMinimized());
+    d.tray().Activated(reason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d.main_window().isVisible()) << reason;
+    EXPECT_FALSE(d.main_window().isMinimized()) << reason;
+    t_.Destroy();
+  }
+}
+
 TEST_F(UiTest, ContextMenuStartScansAndClosingEndsTheProgram) {
   Desktop& d = t_.Make();
   bool ended = false;
