@@ -375,28 +375,24 @@ void Program::ClickDetectionCommand(const std::string& control) {
     return;
   }
   for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
-    const std::string& status = after[i].Column(4);
-    if (status == before[i].Column(4)) continue;
-    if (status == kStatusQuarantined || status == kStatusOriginalKept) env_.detection_action(after[i].Column(2), "quarantined");
-    else if (status == kStatusSuccess) env_.detection_action(after[i].Column(2), "deleted");
+    const std::string action = HistoryActionOfStatus(after[i].Column(4));
+    if (after[i].Column(4) != before[i].Column(4) && !action.empty()) env_.detection_action(after[i].Column(2), action);
   }
 }
 
 void Program::ClickQuarantineCommand(const std::string& control) {
-  if ((control == "mnRSel" || control == "mnRSelTo") && env_.detection_action) {
-    std::vector<std::string> restored;
-    for (const ListRow& row : lists_.quar.Rows()) {
-      if (row.selected) restored.push_back(row.Column(2));
-    }
-    if (control == "mnRSel") quarantine_page_->RestoreSelected();
-    else quarantine_page_->RestoreSelectedTo();
-    for (const std::string& path : restored) env_.detection_action(path, "restored");
-    return;
-  }
+  const std::vector<ListRow> before = lists_.quar.Rows();
   if (control == "mnRSel") quarantine_page_->RestoreSelected();
   else if (control == "mnRSelTo") quarantine_page_->RestoreSelectedTo();
   else if (control == "mnDeleteQ") quarantine_page_->DeleteAll();
   else if (control == "mnDeleteSelQ") quarantine_page_->DeleteSelected();
+  if ((control != "mnRSel" && control != "mnRSelTo") || !env_.detection_action) return;
+  // A restored file leaves the list; one whose restore failed or was cancelled stays.
+  std::set<std::string> kept;
+  for (const ListRow& row : lists_.quar.Rows()) kept.insert(row.Column(3));
+  for (const ListRow& row : before) {
+    if (row.selected && !kept.count(row.Column(3))) env_.detection_action(row.Column(2), "restored");
+  }
 }
 
 void Program::CheckFolderRealTime(const std::string& folder) {

@@ -24,13 +24,7 @@ std::string CliContext::Shown(const std::string& machine_path) {
   return machine_paths_ ? machine_path : HostPath(machine_path);
 }
 
-std::string CliContext::HostPath(const std::string& machine_path) {
-  const size_t member = machine_path.find("|> ");
-  const std::string file = machine_path.substr(0, member);
-  std::string host = fs_->ToHostPath(file);
-  if (host.empty()) host = file;
-  return member == std::string::npos ? host : host + machine_path.substr(member);
-}
+std::string CliContext::HostPath(const std::string& machine_path) { return HostPathOfRow(*fs_, machine_path); }
 
 std::string CliContext::DetectionLine(const DetectionRecord& row, bool json) {
   if (json) {

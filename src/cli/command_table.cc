@@ -1,5 +1,7 @@
 #include "cli/command_table.h"
 
+#include "core/command_line.h"
+
 namespace zefo {
 
 const std::vector<CliCommand>& CliCommands() {
@@ -120,13 +122,7 @@ std::string OverallHelp() {
 std::vector<std::string> WrapForm(const std::string& form, size_t width) {
   std::vector<std::string> lines;
   std::string line;
-  size_t at = 0;
-  while (at < form.size()) {
-    // The next word; an option in brackets is one word.
-    size_t end = form.find(' ', at);
-    if (end == std::string::npos) end = form.size();
-    const std::string word = form.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& word : SplitPieces(form, ' ')) {  // an option in brackets is one word
     if (!line.empty() && line.size() + 1 + word.size() > width) {
       lines.push_back(line);
       line = "    " + word;

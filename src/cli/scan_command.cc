@@ -236,9 +236,7 @@ std::vector<std::string> ApplyFix(CliContext& ctx, const ScanOptions& o, const s
   for (const ListRow& row : list.Rows()) {
     const std::string& path = row.Column(2);
     const std::string& status = row.Column(4);
-    actions.push_back(status == kStatusQuarantined || status == kStatusOriginalKept ? "quarantined"
-                      : status == kStatusSuccess                                   ? "deleted"
-                                                                                   : "");
+    actions.push_back(HistoryActionOfStatus(status));
     if (o.json) {
       out += "{\"path\":" + JsonString(ctx.HostPath(path)) + ",\"machine_path\":" + JsonString(path) +
              ",\"status\":" + JsonString(row.Column(4)) + "}\n";

@@ -123,6 +123,14 @@ std::string SpecialFolder(FileSystem& fs, SpecialFolderId id) { return fs.Specia
 
 std::string ShortPathOf(FileSystem& fs, const std::string& path) { return fs.ShortPath(path); }
 
+std::string HostPathOfRow(FileSystem& fs, const std::string& machine_path) {
+  const size_t member = machine_path.find("|> ");
+  const std::string file = machine_path.substr(0, member);
+  std::string host = fs.ToHostPath(file);
+  if (host.empty()) host = file;
+  return member == std::string::npos ? host : host + machine_path.substr(member);
+}
+
 std::string LongPathOf(FileSystem& fs, const std::string& path) {
   std::string l = fs.LongPath(path);
   return l.empty() ? path : l;

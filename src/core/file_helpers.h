@@ -52,6 +52,9 @@ bool ReadFileBytes(FileAccess& fa, const std::string& path, Bytes* out, int32_t 
 std::string SpecialFolder(FileSystem& fs, SpecialFolderId id);  // empty on failure
 std::string ShortPathOf(FileSystem& fs, const std::string& path);  // empty on failure
 std::string LongPathOf(FileSystem& fs, const std::string& path);   // unchanged on failure
+// The host path of a row's machine path; an archive member's keeps its "|> " and member name.
+// A path with no host path stays as it is.
+std::string HostPathOfRow(FileSystem& fs, const std::string& machine_path);
 
 // Shell actions: the file manager with the item selected, its properties dialog, and the
 // sound app_folder\sounds\<name>.wav (nothing when missing).

@@ -46,7 +46,7 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
   // A file found clean before and unchanged since is not opened.
   FileIdentity before;
   bool known = env_.cache && env_.files->fs()->Identify(path, &before);
-  const std::string fact = known ? CacheFact(path, entry, options, walk, &before) : std::string();
+  const std::string fact = known ? CacheFact(path, entry, options, walk, before) : std::string();
   if (!fact.empty() && env_.cache->KnownClean(fact)) return;
   // The one open of the file: the archive scan and every check read through it.
   const int32_t handle = OpenFileForRead(*env_.files, path);
@@ -54,11 +54,11 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
   bool incomplete = false;  // some check could not finish: the file is not known clean
   const auto skip = [&](const std::string& shown, const char* reason) {
     incomplete = true;
-    ResultSink* to = env_.skip_list ? env_.skip_list : given_sink;
+    ResultSink* to = env_.skip_list ? env_.skip_list : given_sink ? &sink : nullptr;
     if (!env_.report_skips || !to) return;
     DetectionRecord row{reason, shown, "0"};
     row.status = kStatusSkipped;
-    (env_.skip_list ? *env_.skip_list : static_cast<ResultSink&>(sink)).AddDetectionRow(row, kScrollAfterRows);
+    to->AddDetectionRow(row, kScrollAfterRows);
   };
   if (handle == 0) {
     // A file that is there and cannot be read; what is gone, or no file at all, is not one.
@@ -110,8 +110,8 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
 }
 
 std::string VerdictPipeline::CacheFact(const std::string& path, Entry entry, const Settings& options,
-                                       WalkMemo* walk, const FileIdentity* id) {
-  if (!id->trusted_times) return std::string();
+                                       WalkMemo* walk, const FileIdentity& id) {
+  if (!id.trusted_times) return std::string();
   // The autorun check asks the file's attributes and short name, which need not change the
   // file's change time everywhere.
   if (NameHasAutorun(path)) return std::string();
@@ -119,7 +119,7 @@ std::string VerdictPipeline::CacheFact(const std::string& path, Entry entry, con
   const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::system_clock::now().time_since_epoch()).count();
   constexpr int64_t kSettledNs = 2000000000;
-  if (id->changed_ns > now_ns - kSettledNs || id->modified_ns > now_ns - kSettledNs) return std::string();
+  if (id.changed_ns > now_ns - kSettledNs || id.modified_ns > now_ns - kSettledNs) return std::string();
   const bool heuristics = options.On(Option::kUseHeuristics);
   const bool root_autorun =
       heuristics && entry != Entry::kProcess && path.size() >= 3 && RootHasAutorun(*env_.files->fs(), walk, path.substr(0, 3));
@@ -138,8 +138,8 @@ std::string VerdictPipeline::CacheFact(const std::string& path, Entry entry, con
   fact.push_back(options.On(Option::kScanArchives) ? 'A' : '-');
   fact.push_back(options.On(Option::kFilterBySize) ? 'S' : '-');
   fact.push_back(root_autorun ? 'R' : '-');
-  put(id->device), put(id->inode), put(static_cast<uint64_t>(id->size));
-  put(static_cast<uint64_t>(id->modified_ns)), put(static_cast<uint64_t>(id->changed_ns));
+  put(id.device), put(id.inode), put(static_cast<uint64_t>(id.size));
+  put(static_cast<uint64_t>(id.modified_ns)), put(static_cast<uint64_t>(id.changed_ns));
   fact += path;
   return fact;
 }

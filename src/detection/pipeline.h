@@ -87,7 +87,7 @@ class VerdictPipeline {
   // database, the options, and the drive root's autorun file that the script checks ask
   // about. Empty when the verdict cannot be remembered.
   std::string CacheFact(const std::string& path, Entry entry, const Settings& options, WalkMemo* walk,
-                        const FileIdentity* identity);
+                        const FileIdentity& identity);
   // The name the file's own chain gives, or empty; *size_text is set once the file is open.
   std::string Chain(const std::string& path, Entry entry, const Settings& options, int32_t handle,
                     WalkMemo* walk, std::string* size_text);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "platform/linux/app_folder.h"
+#include "platform/linux/linux_file.h"
 
 namespace zefo {
 namespace {
@@ -42,16 +42,6 @@ SipKey NewKey() {
   return key;
 }
 
-bool ReadAll(int fd, uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t r = read(fd, p, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r, n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
 bool WriteAll(int fd, const uint8_t* p, size_t n) {
   while (n > 0) {
     const ssize_t r = write(fd, p, n);
@@ -60,14 +50,6 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
     p += r, n -= static_cast<size_t>(r);
   }
   return true;
-}
-
-void MakeParentFolders(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return;
-  for (size_t p = path.find('/', 1); p != std::string::npos && p <= slash; p = path.find('/', p + 1)) {
-    mkdir(path.substr(0, p).c_str(), 0700);
-  }
 }
 
 }  // namespace
@@ -81,21 +63,21 @@ CleanFileCache::CleanFileCache(std::string host_path, uint32_t today) : path_(st
 }
 
 bool CleanFileCache::Read(std::vector<Entry>* entries, SipKey* key) const {
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  struct stat st;
+  std::unique_ptr<File> file;
+  if (!OpenHostFile(path_, path_, O_RDONLY | O_NOFOLLOW, &file).ok()) return false;
+  const int64_t size = file->Size();
   uint8_t header[kHeaderBytes];
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) >= kHeaderBytes &&
-            ReadAll(fd, header, kHeaderBytes) && std::memcmp(header, kMagic, sizeof(kMagic)) == 0 &&
-            Get32(header + 8) == kFormatVersion;
+  bool ok = size >= static_cast<int64_t>(kHeaderBytes) &&
+            file->ReadAt(0, header, kHeaderBytes) == static_cast<int64_t>(kHeaderBytes) &&
+            std::memcmp(header, kMagic, sizeof(kMagic)) == 0 && Get32(header + 8) == kFormatVersion;
   const uint64_t count = ok ? Get32(header + 12) : 0;
-  ok = ok && count <= kMaxEntries && static_cast<uint64_t>(st.st_size) == kHeaderBytes + count * kEntryBytes;
+  ok = ok && count <= kMaxEntries && static_cast<uint64_t>(size) == kHeaderBytes + count * kEntryBytes;
   std::string body;
   if (ok) {
     body.resize(count * kEntryBytes);
-    ok = ReadAll(fd, reinterpret_cast<uint8_t*>(body.data()), body.size());
+    ok = file->ReadAt(kHeaderBytes, body.data(), static_cast<int64_t>(body.size())) ==
+         static_cast<int64_t>(body.size());
   }
-  close(fd);
   if (!ok) return false;
   SipKey file_key;
   std::memcpy(file_key.data(), header + 16, file_key.size());
@@ -179,7 +161,7 @@ bool CleanFileCache::Save() {
   }
   if (learned.empty() && !used_any) return true;
 
-  MakeParentFolders(path_);
+  MakePrivateParentFolders(path_);
   // One saver at a time, so that what another program saved since this one loaded is kept.
   const int lock_fd = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd >= 0) flock(lock_fd, LOCK_EX);

@@ -1,7 +1,6 @@
 #include "history/scan_history.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -101,13 +100,7 @@ ScanHistory::ScanHistory(const std::string& path) {
 ScanHistory::~ScanHistory() { sqlite3_close(db_); }
 
 bool ScanHistory::Open(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    // The folder and those above it, private to the user.
-    for (size_t p = path.find('/', 1); p != std::string::npos && p <= slash; p = path.find('/', p + 1)) {
-      mkdir(path.substr(0, p).c_str(), 0700);
-    }
-  }
+  MakePrivateParentFolders(path);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     return false;

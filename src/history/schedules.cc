@@ -61,6 +61,27 @@ bool ParseSchedule(const std::string& every, const std::string& time, const std:
   return true;
 }
 
+bool ScheduleFromChoices(int every_index, int day_index, const std::string& time, int target_index,
+                         const std::string& folder, Schedule* out, std::string* error) {
+  if (every_index == 1 && (day_index < 0 || day_index > 6)) {
+    *error = "Choose the day of the week.";
+    return false;
+  }
+  const std::string every = every_index == 0 ? "daily" : std::string("weekly:") + kScheduleDays[day_index];
+  const std::string target = target_index == 0 ? "quick" : target_index == 1 ? "full" : folder;
+  if (target.empty()) {
+    *error = "Choose the folder to scan.";
+    return false;
+  }
+  return ParseSchedule(every, time, target, out, error);
+}
+
+std::string DescribeSchedule(const Schedule& s) {
+  const std::string when = s.every == "daily" ? "Daily" : "Every " + s.every.substr(s.every.find(':') + 1);
+  const std::string what = s.target == "quick" ? "Quick Scan" : s.target == "full" ? "Full Scan" : s.target;
+  return when + " at " + s.time + ": " + what;
+}
+
 std::string OnCalendar(const Schedule& s) {
   const std::string day = s.every.compare(0, 7, "weekly:") == 0 ? s.every.substr(7) + " " : std::string();
   return day + "*-*-* " + s.time + ":00";

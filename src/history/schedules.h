@@ -24,6 +24,15 @@ struct Schedule {
 bool ParseSchedule(const std::string& every, const std::string& time, const std::string& target, Schedule* out,
                    std::string* error);
 
+// The schedule of a form's choices: every_index 0 daily, 1 weekly on kScheduleDays[day_index];
+// target_index 0 a Quick Scan, 1 a Full Scan, 2 the folder. False with *error saying what to
+// choose, or what is wrong.
+bool ScheduleFromChoices(int every_index, int day_index, const std::string& time, int target_index,
+                         const std::string& folder, Schedule* out, std::string* error);
+
+// "Daily at 02:30: Quick Scan", "Every Mon at 18:00: /home/ann/Downloads".
+std::string DescribeSchedule(const Schedule& s);
+
 // What starts the scan: how zefo-cli is run (its path and global options, absolute).
 struct ScheduleCommand {
   std::string cli;                  // zefo-cli's host path

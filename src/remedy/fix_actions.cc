@@ -64,6 +64,11 @@ std::string ExistingFixTarget(FileSystem& fs, const std::string& row_path) {
 
 }  // namespace
 
+std::string HistoryActionOfStatus(const std::string& status) {
+  if (status == kStatusQuarantined || status == kStatusOriginalKept) return "quarantined";
+  return status == kStatusSuccess ? "deleted" : "";
+}
+
 const FixCommand* FixCommandNamed(const std::string& control) {
   for (const FixCommand& c : kFixCommands) {
     if (control == c.control) return &c;

@@ -50,6 +50,10 @@ struct FixCommand {
 // The command of a control name; nullptr when the control runs no fix.
 const FixCommand* FixCommandNamed(const std::string& control);
 
+// What a fix's status says was done, in the scan history's words: "quarantined", "deleted",
+// or empty when the fix did not take.
+std::string HistoryActionOfStatus(const std::string& status);
+
 // Column 2 of a detection row is the path, column 4 the status.
 void FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvironment& env);
 

@@ -492,20 +492,21 @@ void ScannerPage::TickSpeed() {
   if (view_.tmSpeed) SpeedTickLocked();
 }
 
+void ScannerPage::ShowSubPageLocked(ScanSubPage page, bool back, bool forward) {
+  view_.sub_page = page;
+  view_.lScan.text = SubPageTitle(page);
+  view_.cmdBack.enabled = back;
+  view_.cmdForward.enabled = forward;
+}
+
 void ScannerPage::OpenScannerPage() {
   std::lock_guard lock(mu_);
-  view_.sub_page = ScanSubPage::kScanArea;
-  view_.lScan.text = SubPageTitle(view_.sub_page);
-  view_.cmdBack.enabled = false;
-  view_.cmdForward.enabled = true;
+  ShowSubPageLocked(ScanSubPage::kScanArea, false, true);
 }
 
 void ScannerPage::OpenHistory() {
   std::lock_guard lock(mu_);
-  view_.sub_page = ScanSubPage::kScanHistory;
-  view_.lScan.text = SubPageTitle(view_.sub_page);
-  view_.cmdBack.enabled = true;
-  view_.cmdForward.enabled = false;
+  ShowSubPageLocked(ScanSubPage::kScanHistory, true, false);
 }
 
 void ScannerPage::ClickForward() {
@@ -525,15 +526,10 @@ void ScannerPage::ClickBack() {
   std::lock_guard lock(mu_);
   if (!view_.cmdBack.enabled) return;
   if (view_.sub_page == ScanSubPage::kCurrentReport || view_.sub_page == ScanSubPage::kScanHistory) {
-    view_.sub_page = ScanSubPage::kScanArea;
-    view_.cmdBack.enabled = false;
-    view_.cmdForward.enabled = true;
+    ShowSubPageLocked(ScanSubPage::kScanArea, false, true);
   } else if (view_.sub_page == ScanSubPage::kMalwareDetect) {
-    view_.sub_page = ScanSubPage::kCurrentReport;
-    view_.cmdBack.enabled = true;
-    view_.cmdForward.enabled = true;
+    ShowSubPageLocked(ScanSubPage::kCurrentReport, true, true);
   }
-  view_.lScan.text = SubPageTitle(view_.sub_page);
 }
 
 void ScannerPage::SetTotal(int64_t total) {

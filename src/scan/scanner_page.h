@@ -132,6 +132,8 @@ class ScannerPage : public ScanProgress {
   void SwitchToScanning();
   void ShowRunning(const std::string& what);  // "Scan Running...." / "Please Wait...."
   void SetScanButtons(bool enabled);          // lock held
+  // Shows a sub-page with its title and the arrows' states; lock held.
+  void ShowSubPageLocked(ScanSubPage page, bool back, bool forward);
   void SpeedTickLocked();
   void ScanReport();
   void EndWalksLocked();  // scan display off, scan buttons and Skip on; lock held

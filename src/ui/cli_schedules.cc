@@ -2,7 +2,6 @@
 
 #include <QProcess>
 #include <QStringList>
-#include <algorithm>
 #include <memory>
 
 namespace zefo::ui {
@@ -47,41 +46,11 @@ std::string FirstLine(std::string text) {
 
 }  // namespace
 
-std::vector<Schedule> ParseScheduleList(const std::string& text) {
-  std::vector<Schedule> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    std::vector<std::string> f;
-    size_t from = 0;
-    for (int i = 0; i < 3; ++i) {
-      const size_t tab = line.find('\t', from);
-      if (tab == std::string::npos) break;
-      f.push_back(line.substr(from, tab - from));
-      from = tab + 1;
-    }
-    if (f.size() != 3 || f[0].empty() || f[0].size() > 9 || f[0].find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    Schedule s;
-    s.id = std::stoi(f[0]);
-    s.every = f[1];
-    s.time = f[2];
-    s.target = line.substr(from);  // a path may hold tabs
-    out.push_back(s);
-  }
-  return out;
-}
-
 ScheduleHooks CliScheduleHooks(std::string cli, std::vector<std::string> global) {
   auto where = std::make_shared<std::pair<std::string, std::vector<std::string>>>(std::move(cli), std::move(global));
   ScheduleHooks h;
-  h.list = [where] {
-    const CliRun r = Run(where->first, where->second, {"schedule", "list"});
-    return r.code == 0 ? ParseScheduleList(r.out) : std::vector<Schedule>();
-  };
+  // Listing reads the unit folder, as "schedule list" does, without starting a program.
+  h.list = [] { return ListSchedules(UserUnitFolder()); };
   h.add = [where](const Schedule& s, std::string* error) {
     const CliRun r = Run(where->first, where->second, {"schedule", "add", s.every, s.time, s.target});
     if (r.code == 0) return true;

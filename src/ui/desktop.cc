@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <ctime>
 
+#include "core/file_helpers.h"
 #include "ui/authoring_window.h"
 #include "ui/gui_thread.h"
 
@@ -54,14 +55,11 @@ void Desktop::RecordScan(const ScanSummary& s) {
   scan.kind = "window";
   scan.start_ms = s.start_ms;
   scan.end_ms = s.end_ms;
-  for (const std::string& t : s.targets) scan.targets.push_back(t == "processes" ? t : options_.fs->ToHostPath(t));
+  for (const std::string& t : s.targets) scan.targets.push_back(HostPathOfRow(*options_.fs, t));
   scan.scanned = s.scanned, scan.ignored = s.ignored, scan.excluded = s.excluded;
   scan.detected = s.detections.size();
   for (const DetectionRecord& d : s.detections) {
-    const size_t member = d.path.find("|> ");
-    const std::string host = options_.fs->ToHostPath(d.path.substr(0, member)) +
-                             (member == std::string::npos ? std::string() : d.path.substr(member));
-    scan.detections.push_back({host, d.name, d.size, ""});
+    scan.detections.push_back({HostPathOfRow(*options_.fs, d.path), d.name, d.size, ""});
   }
   history->Record(scan);
 }
@@ -109,7 +107,7 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   env.verdict_cache = cache_.get();
   env.scan_ended = [this](const ScanSummary& s) { RecordScan(s); };
   env.detection_action = [this](const std::string& path, const std::string& action) {
-    if (ScanHistory* h = History()) h->SetAction(options_.fs->ToHostPath(path), action);
+    if (ScanHistory* h = History()) h->SetAction(HostPathOfRow(*options_.fs, path), action);
   };
   program_ = std::make_unique<Program>(env);
 

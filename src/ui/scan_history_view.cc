@@ -49,8 +49,9 @@ ScanHistoryView::ScanHistoryView(QWidget* parent) : QWidget(parent) {
   detections_->setObjectName("historyDetections");
   split->addWidget(scans_);
   split->addWidget(detections_);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
+  // The detections of the scan chosen get the larger part: there are more of them to read.
+  split->setStretchFactor(0, 2);
+  split->setStretchFactor(1, 3);
   layout->addWidget(split, 1);
   connect(scans_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (item) ShowScan(item->data(0, kIdRole).toLongLong());

@@ -15,27 +15,6 @@
 #include <QVBoxLayout>
 
 namespace zefo::ui {
-std::string DescribeSchedule(const Schedule& s) {
-  const std::string when = s.every == "daily" ? "Daily" : "Every " + s.every.substr(s.every.find(':') + 1);
-  const std::string what = s.target == "quick" ? "Quick Scan" : s.target == "full" ? "Full Scan" : s.target;
-  return when + " at " + s.time + ": " + what;
-}
-
-bool ScheduleBox::FromFields(int every_index, int day_index, const std::string& time, int target_index,
-                             const std::string& folder, Schedule* out, std::string* error) {
-  if (every_index == 1 && (day_index < 0 || day_index > 6)) {
-    *error = "Choose the day of the week.";
-    return false;
-  }
-  const std::string every = every_index == 0 ? "daily" : std::string("weekly:") + kScheduleDays[day_index];
-  const std::string target = target_index == 0 ? "quick" : target_index == 1 ? "full" : folder;
-  if (target.empty()) {
-    *error = "Choose the folder to scan.";
-    return false;
-  }
-  return ParseSchedule(every, time, target, out, error);
-}
-
 ScheduleBox::ScheduleBox(QWidget* parent) : QGroupBox("Scheduled Scans :", parent) {
   auto* layout = new QVBoxLayout(this);
   list_ = new QListWidget(this);
@@ -128,7 +107,7 @@ void ScheduleBox::AddFromDialog() {
   connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
     Schedule s;
     std::string error;
-    if (!FromFields(every->currentIndex(), day->currentIndex(), time->time().toString("HH:mm").toStdString(),
+    if (!ScheduleFromChoices(every->currentIndex(), day->currentIndex(), time->time().toString("HH:mm").toStdString(),
                     target->currentIndex(), folder->text().toStdString(), &s, &error) ||
         !hooks_.add(s, &error)) {
       QMessageBox::warning(&dialog, "Add Scheduled Scan", QString::fromStdString(error));

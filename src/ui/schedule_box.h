@@ -23,18 +23,12 @@ struct ScheduleHooks {
   bool available() const { return list && add && remove; }
 };
 
-// "Daily at 02:30: Quick Scan", "Every Mon at 18:00: /home/ann/Downloads".
-std::string DescribeSchedule(const Schedule& s);
-
 class ScheduleBox : public QGroupBox {
  public:
   explicit ScheduleBox(QWidget* parent = nullptr);
   void SetHooks(ScheduleHooks hooks);
   // Reads the schedules again.
   void Reload();
-  // What the dialog makes of its fields; false with *error when they make no schedule.
-  static bool FromFields(int every_index, int day_index, const std::string& time, int target_index,
-                         const std::string& folder, Schedule* out, std::string* error);
 
  private:
   void AddFromDialog();

@@ -26,7 +26,6 @@
 #include <QStackedWidget>
 #include <QThread>
 
-#include "ui/cli_schedules.h"
 #include "ui/result_list_view.h"
 #include "ui/stall_probe.h"
 #include "ui/theme.h"
@@ -391,20 +390,10 @@ TEST(ScheduleBoxTest, TheDialogsFieldsMakeASchedule) {
   for (const Case& c : cases) {
     Schedule s;
     std::string error;
-    const bool ok = ScheduleBox::FromFields(c.every, c.day, c.time, c.target, c.folder, &s, &error);
+    const bool ok = ScheduleFromChoices(c.every, c.day, c.time, c.target, c.folder, &s, &error);
     EXPECT_EQ(ok ? DescribeSchedule(s) : std::string(), c.want) << c.time << " " << c.folder;
     EXPECT_EQ(ok, error.empty()) << error;
   }
-}
-
-TEST(ScheduleBoxTest, TheCommandLinesListIsRead) {
-  const std::vector<Schedule> got =
-      ParseScheduleList("1\tdaily\t02:30\tquick\n12\tweekly:Sun\t23:59\t/home/ann/a\tb\nnot a line\nx\t1\t2\t3\n3\tdaily");
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].id, 1);
-  EXPECT_EQ(DescribeSchedule(got[0]), "Daily at 02:30: Quick Scan");
-  EXPECT_EQ(got[1].id, 12);
-  EXPECT_EQ(got[1].target, "/home/ann/a\tb");
 }
 
 TEST_F(UiTest, WindowScansGoToTheHistoryAndScheduledScansEndInABalloon) {

@@ -25,6 +25,14 @@ std::string XdgFolder(const char* variable, const char* home_fallback) {
 
 std::string UserAppFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share") + "/zefo"; }
 
+void MakePrivateParentFolders(const std::string& host_file) {
+  const size_t slash = host_file.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  for (size_t p = host_file.find('/', 1); p != std::string::npos && p <= slash; p = host_file.find('/', p + 1)) {
+    mkdir(host_file.substr(0, p).c_str(), 0700);
+  }
+}
+
 std::string ResolveAppFolder(const std::string& exe_folder, const std::string& shipped_folder) {
   std::error_code ec;
   const bool holds_data = fs::is_regular_file(fs::path(exe_folder) / kShippedFiles[0], ec);

@@ -29,4 +29,7 @@ std::string XdgFolder(const char* variable, const char* home_fallback);
 // The user's data folder for the program: $XDG_DATA_HOME/zefo, else ~/.local/share/zefo.
 std::string UserAppFolder();
 
+// Makes the folders above a host file that are missing, private to the user (0700).
+void MakePrivateParentFolders(const std::string& host_file);
+
 }  // namespace zefo
