@@ -199,8 +199,7 @@ void Program::Main(const std::string& arguments) {
     case StartMode::kContextMenu:
       scanner_->SetPendingTarget(request_.pending_target);
       if (!Loading()) return;
-      scanner_->ResetScanPage();
-      RunScan([this] { scanner_->ScanFromCM(request_.context_menu_paths); });
+      ScanContextMenuPaths(request_.context_menu_paths);
       return;
     case StartMode::kWindow:
       scanner_->ResetScanPage();
@@ -248,7 +247,7 @@ void Program::EnsureMainLoaded() {
   watcher_->CompactObject();
   if (!context_menu_mode()) env_.protection_ui->AddTrayIcon("zefoRT-Protection, ZEFO Antivirus Plus v2.3");
   settings_.Load();
-  settings_.ApplySettings();
+  ApplySettings();
   // The entry-point pattern and icon tables are constant tables of the checks.
   settings_.HideUpdateReminder();
   settings_.ShowDefinitionDate(table_.definition_date());
@@ -257,7 +256,15 @@ void Program::EnsureMainLoaded() {
 
 bool Program::LoadDatabase() {
   EnsureMainLoaded();
-  if (!LoadSignatureDatabase(files_, env_.app_folder + kDatabase, &table_)) return false;
+  if (!LoadSignatureDatabase(files_, env_.app_folder + kDatabase, &table_)) {
+    // The program goes on without it: the checks that need no database still run.
+    settings_.ShowDefinitionDate(kUnreadableDatabaseLabel);
+    if (!database_unreadable_said_) {
+      database_unreadable_said_ = true;
+      Message(kUnreadableDatabaseMessage, kErrorTitle, MessageIcon::kError);
+    }
+    return false;
+  }
   for (const std::string& name : table_.names()) lists_.vir_lst.AddRow(ListRow{name, {}, 0}, 0);
   about_.lDB.text = table_.count_text();
   about_.lDate.text = table_.definition_date();
@@ -265,17 +272,29 @@ bool Program::LoadDatabase() {
   return true;
 }
 
+void Program::ShowSplashStep(int percent, const char* text) {
+  if (!splash_.shown) return;
+  splash_.pbSplash.SetValue(percent);
+  splash_.pbSplash.text = std::to_string(percent) + "%";
+  splash_.label8.text = text;
+  if (env_.paint_splash) env_.paint_splash();
+}
+
 bool Program::Loading() {
+  // The window start's splash shows the steps as the background start's timer does.
+  ShowSplashStep(5, "Loading Configuration Database [5 %]");
   EnsureMainLoaded();
-  if (!FileExists(*env_.fs, env_.app_folder + kDatabase) || !LoadDatabase()) {
+  if (!FileExists(*env_.fs, env_.app_folder + kDatabase)) {
     Message("Database Virus Not Found !", kErrorTitle, MessageIcon::kError);
     End();
     return false;
   }
+  LoadDatabase();  // a database that cannot be read is said, and the program goes on
+  ShowSplashStep(100, "Starting User Infterfaces [100 %]");
   if (!settings_.Load()) {
     Message("\"Setting.ini\"wasn't found\r\nZEFO will use Default Setting", "ZEFO", MessageIcon::kWarning);
   }
-  settings_.ApplySettings();
+  ApplySettings();
   ShowMainWindow();
   window_.SetToolIndexPic(0);
   splash_ = SplashView();
@@ -403,6 +422,55 @@ void Program::CheckFolderRealTime(const std::string& folder) {
   });
 }
 
+void Program::ScanContextMenuPaths(std::vector<std::string> paths) {
+  scanner_->ResetScanPage();
+  // The user asked for this scan: its report is in view while it runs, and the detections
+  // when it found any.
+  OpenPage(Page::kScanner);
+  scanner_->ShowCurrentReport();
+  RunScan([this, paths = std::move(paths)] {
+    scanner_->ScanFromCM(paths);
+    Post([this] { ShowDetectionsIfAny(); });
+  });
+}
+
+bool Program::HandOver(const std::string& arguments) {
+  if (ended_) return true;
+  const StartRequest r = ParseCommandLine(arguments);
+  if (r.mode == StartMode::kBackground) return true;  // it runs in the background already
+  // Until the background start has loaded the database, nothing is scanned or shown.
+  if (splash_.tm || scanner_->running()) return false;
+  ShowMainWindow();
+  if (r.mode == StartMode::kContextMenu) {
+    // A piece that cannot be scanned is said, but the running program goes on: only the
+    // pieces that are there are scanned (the last piece stays the ignored one).
+    std::vector<std::string> paths;
+    bool said = false;
+    for (size_t k = 0; k + 1 < r.context_menu_paths.size(); ++k) {
+      const std::string& piece = r.context_menu_paths[k];
+      if (FileExists(*env_.fs, piece) || FolderExists(*env_.fs, piece)) {
+        paths.push_back(piece);
+      } else if (!said) {
+        said = true;
+        Message("Can't Scan File or Folder !\r\nInvalid or Protected !", "Error !", MessageIcon::kError);
+      }
+    }
+    paths.emplace_back();
+    scanner_->SetPendingTarget(r.pending_target);
+    lists_.mal.Clear();
+    lists_.skipped.Clear();
+    ScanContextMenuPaths(std::move(paths));
+  }
+  ChangedWindows();
+  return true;
+}
+
+void Program::ShowDetectionsIfAny() {
+  if (lists_.mal.RowCount() == 0 || window_.view().page != Page::kScanner) return;
+  if (scanner_->view().sub_page == ScanSubPage::kCurrentReport) scanner_->ClickForward();
+  ChangedWindows();
+}
+
 void Program::ClickWebLink(WebLink link) {
   std::string url;
   switch (link) {
@@ -460,6 +528,12 @@ void Program::OnAccessDetected(const std::string& host_path, const std::string& 
   env_.protection_ui->Balloon(kProtectionCaption, name + (denied ? " blocked: " : " found: ") + host_path,
                               MessageIcon::kWarning);
   ChangedWindows();
+}
+
+void Program::ApplySettings() {
+  settings_.ApplySettings();
+  // The settings set the tray's marks; the service's protection, when it came first, stays shown.
+  if (on_access_active_) env_.protection_ui->SetMenuChecked("mnEP", true);
 }
 
 void Program::SetOnAccessActive(bool on) {

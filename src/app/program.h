@@ -44,6 +44,10 @@
 namespace zefo {
 
 constexpr char kProgramCaption[] = "ZEFO Antivirus Plus v2.3";
+// A database file that is there but cannot be read: said once, and on the Home page.
+constexpr char kUnreadableDatabaseMessage[] =
+    "The virus database could not be read.\r\nZEFO goes on without it: files are checked by their patterns only.";
+constexpr char kUnreadableDatabaseLabel[] = "Unreadable";
 
 struct ProgramEnvironment {
   FileSystem* fs = nullptr;
@@ -83,6 +87,9 @@ struct ProgramEnvironment {
   // The main window or the protection window was shown or hidden by the program itself (the
   // tray, a new disk, a real-time detection); called on the windows' thread.
   std::function<void()> on_windows_changed;
+  // The splash's status and bar changed during the window start's loading: the windows
+  // paint it before going on. Empty: nothing is painted.
+  std::function<void()> paint_splash;
   // Files found clean and unchanged since are not read again; none: every file is read.
   VerdictCache* verdict_cache = nullptr;
   // A scan of the scanner page ended (on the windows' thread), and an action was taken on a
@@ -117,6 +124,11 @@ class Program {
   // Cuts the command line (the arguments without the program's path) and starts.
   void Main(const std::string& arguments);
   StartMode mode() const { return mode_; }
+  // A later start of the program handed its arguments to this one: "/U" shows the main
+  // window, "/S" scans its paths with the report in view, anything else does nothing. False
+  // when it must wait (a scan runs, or the background start has not loaded yet): the caller
+  // hands it over again later.
+  bool HandOver(const std::string& arguments);
   bool context_menu_mode() const { return mode_ == StartMode::kContextMenu; }
   // A fatal start-up message or the last window's close ended the program.
   bool ended() const { return ended_; }
@@ -207,11 +219,17 @@ class Program {
   // The loading sequence of the window start and the context-menu start.
   bool Loading();
   bool LoadDatabase();
+  void ApplySettings();
+  void ShowSplashStep(int percent, const char* text);
   void End();
   void RunScan(std::function<void()> scan);
   void Post(std::function<void()> work);
   bool OrdinaryFile(const std::string& path);
   void ChangedWindows();
+  // The context-menu scan of paths (split at "|", the last piece ignored), its report in view.
+  void ScanContextMenuPaths(std::vector<std::string> paths);
+  // After a scan the user asked for: "Malware Detect" when it found something.
+  void ShowDetectionsIfAny();
   void ExitApplication();
   MessageAnswer Message(const std::string& text, const std::string& title, MessageIcon icon,
                         MessageButtons buttons = MessageButtons::kOk);
@@ -284,6 +302,7 @@ class Program {
   StartMode mode_ = StartMode::kBackground;
   StartRequest request_;
   bool main_loaded_ = false;
+  bool database_unreadable_said_ = false;
   std::atomic<bool> ended_{false};
 };
 

@@ -85,6 +85,60 @@ TEST_F(ProgramTest, ContextMenuStartScansListedPathsAtOnce) {
   }
 }
 
+TEST_F(ProgramTest, ContextMenuStartShowsTheReportThenTheDetections) {
+  struct Case {
+    std::string paths;
+    ScanSubPage page;
+  } cases[] = {
+      {std::string(kBad) + "|", ScanSubPage::kMalwareDetect},
+      {"C:\\t\\good.txt|", ScanSubPage::kCurrentReport},
+  };
+  for (const Case& c : cases) {
+    Program& p = Start("/S " + c.paths);
+    EXPECT_EQ(p.window().view().page, Page::kScanner) << c.paths;
+    EXPECT_EQ(p.scanner().view().sub_page, c.page) << c.paths;
+    EXPECT_TRUE(p.scanner().view().cmdBack.enabled);
+  }
+}
+
+TEST_F(ProgramTest, ALaterStartIsHandedToTheRunningProgram) {
+  Program& p = Start("");
+  EXPECT_FALSE(p.HandOver("/U")) << "the background start has not loaded the database yet";
+  for (int i = 0; i < 4; ++i) p.TickSplash();
+  ASSERT_FALSE(p.window().view().shown);
+  EXPECT_TRUE(p.HandOver("/U"));
+  EXPECT_TRUE(p.window().view().shown);
+  EXPECT_EQ(p.window().view().page, Page::kHome);
+
+  // "/S": the pieces that are there are scanned, one that is not is said once, and the
+  // program goes on.
+  EXPECT_TRUE(p.HandOver(std::string("/S C:\\nowhere|C:\\gone|") + kBad + "|"));
+  EXPECT_FALSE(p.ended());
+  EXPECT_EQ(messages_.shown, std::vector<std::string>{"Error !: Can't Scan File or Folder !\r\nInvalid or Protected !"});
+  EXPECT_EQ(DetectedPaths(), std::vector<std::string>{kBad});
+  EXPECT_EQ(p.scanner().view().sub_page, ScanSubPage::kMalwareDetect);
+  EXPECT_EQ(p.scanner().view().label3.text, "THREAT DETECTED!!!");
+  EXPECT_TRUE(p.HandOver("/S C:\\t\\good.txt|"));
+  EXPECT_TRUE(DetectedPaths().empty()) << "a new scan's list";
+  EXPECT_EQ(p.scanner().view().sub_page, ScanSubPage::kCurrentReport);
+  EXPECT_TRUE(p.HandOver("")) << "a background start adds nothing";
+}
+
+TEST_F(ProgramTest, ADatabaseThatCannotBeReadIsSaidAndTheProgramGoesOn) {
+  fs_.fail_hook = [](const std::string& op, const std::string& path) {
+    return op == "open" && path.find("db1.dbC") != std::string::npos;
+  };
+  for (const char* arguments : {"/U", "/S C:\\t|"}) {
+    messages_.shown.clear();
+    Program& p = Start(arguments);
+    EXPECT_FALSE(p.ended()) << arguments;
+    EXPECT_TRUE(p.window().view().shown);
+    EXPECT_EQ(messages_.shown, std::vector<std::string>{std::string("ZEFO Error !: ") + kUnreadableDatabaseMessage});
+    EXPECT_EQ(p.settings().home().lbl.text, kUnreadableDatabaseLabel);
+    EXPECT_EQ(p.about().lDB.text, "0");
+  }
+}
+
 TEST_F(ProgramTest, ContextMenuPathWithoutItsBarIsNotScanned) {
   Program& p = Start(std::string("/S ") + kBad);
   EXPECT_TRUE(DetectedPaths().empty());
@@ -285,6 +339,20 @@ TEST_F(ProgramTest, RealTimeChecksPostedDuringAScanAllRun) {
   program_->DrainRealTimeChecks();
   EXPECT_EQ(program_->lists().rtp.RowCount(), 20);
   EXPECT_EQ(program_->lists().mal.RowCount(), 1);
+}
+
+TEST_F(ProgramTest, AWindowThatNavigatesAwayStillGetsItsWholeFolderChecked) {
+  Settings s;
+  s.Set(7, 1);  // real-time protection on
+  WriteSettings(s);
+  const std::string bytes = std::string(600, 'q') + "harmless test bytes";
+  for (int i = 0; i < 2000; ++i) fs_.PutFile("C:\\big\\f" + std::to_string(i) + ".bin", bytes);
+  Program& p = Start("/U");
+  auto w = shell_.Open(ShellLocationUrl("C:\\big"));
+  w->Navigate(ShellLocationUrl("C:\\t"));  // while C:\big is being checked
+  shell_.Close(w);
+  p.DrainRealTimeChecks();
+  EXPECT_EQ(p.lists().rtp.RowCount(), 2001) << "every file of C:\\big, then C:\\t's";
 }
 
 TEST_F(ProgramTest, TrayIconKeepsItsFirstTooltipAndTheContextMenuStartAddsNone) {

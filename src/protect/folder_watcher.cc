@@ -19,12 +19,11 @@ bool Watcher::AddSubClass(const std::shared_ptr<ShellWindow>& window) {
   if (!window) return false;
   window_ = window;
   window_->Connect(this);
-  ++generation_;
   folder_view_ = window_->ShowsFolderView();
   if (!folder_view_) return false;
   handle_ = window_->Handle();
   const std::string path = ValidatePath(window_->LocationUrl());
-  if (!Trimmed(path).empty()) owner_->PathChange(*this, path);
+  if (!Trimmed(path).empty()) owner_->PathChange(path);
   // The selection step raises events that the protection window does not handle.
   return true;
 }
@@ -35,7 +34,6 @@ void Watcher::SetIENothing() {
   window_.reset();
   folder_view_ = false;
   handle_ = 0;
-  ++generation_;
 }
 
 int32_t Watcher::IEKey() const {
@@ -46,8 +44,7 @@ int32_t Watcher::IEKey() const {
 void Watcher::DocumentComplete(ShellWindow* source, const std::string& location_url) {
   std::lock_guard lock(owner_->mu_);
   if (source != window_.get()) return;  // an event of a window this watcher no longer follows
-  ++generation_;
-  owner_->PathChange(*this, location_url);
+  owner_->PathChange(location_url);
 }
 
 void Watcher::TitleChange(ShellWindow* source, const std::string&) {
@@ -63,7 +60,6 @@ void Watcher::OnQuit(ShellWindow* source) {
   window_->Disconnect(this);
   window_.reset();
   folder_view_ = false;
-  ++generation_;
 }
 
 FolderWatcher::FolderWatcher(FolderWatcherEnvironment env) : env_(std::move(env)) {
@@ -167,19 +163,19 @@ bool FolderWatcher::Monitoring(int n) const {
   return n >= 0 && n < static_cast<int>(watchers_.size()) && watchers_[n]->monitoring();
 }
 
-void FolderWatcher::PathChange(Watcher& w, const std::string& path) {
+void FolderWatcher::PathChange(const std::string& path) {
   if (!env_.protection_active || !*env_.protection_active || !shell_) return;
-  const uint64_t generation = w.generation_;
-  Watcher* watcher = &w;
+  // A folder shown again while its check still waits is checked once.
+  if (!waiting_.insert(path).second) return;
   std::shared_ptr<std::atomic<bool>> alive = alive_;
-  auto scan = [this, watcher, generation, path, alive] {
+  auto scan = [this, path, alive] {
     if (!*alive) return;
-    const auto stale = [this, watcher, generation, alive] {
-      if (!*alive) return true;
+    {
       std::lock_guard lock(mu_);
-      return watcher->generation_ != generation;
-    };
-    ScanOpenedFolder(path, stale);
+      waiting_.erase(path);
+    }
+    // Every folder a window showed is checked to its end, also when the window has moved on.
+    ScanOpenedFolder(path, [alive] { return !*alive; });
     if (!*alive) return;
     if (env_.detection_rows && env_.detection_rows() > 0 && env_.show_window) env_.show_window();
   };

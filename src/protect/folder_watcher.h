@@ -5,14 +5,16 @@
 //
 // Events arrive on the shell's thread; every entry point takes the watcher's lock. Folder
 // scans run through run_scan (a thread of the program's; at once when empty), never under the
-// lock, and stop at the next file once their watcher's window closed, navigated or was bound
-// anew: a scan never runs on behalf of a window that no longer shows its folder.
+// lock, and each runs to its end, also when its window closed, navigated or was bound anew
+// meanwhile; a folder reported again while its scan still waits is scanned once. Only the
+// watcher's end stops a scan (at its next file).
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,8 +55,6 @@ class Watcher : public ShellWindowListener {
   bool monitoring() const { return monitoring_; }
   bool bound() const { return window_ != nullptr; }
   int32_t stored_handle() const { return handle_; }
-  // Changes with every binding, navigation and quit: a scan started before is stale.
-  uint64_t generation() const { return generation_; }
 
   void DocumentComplete(ShellWindow* source, const std::string& location_url) override;
   void TitleChange(ShellWindow* source, const std::string& title) override;
@@ -67,7 +67,6 @@ class Watcher : public ShellWindowListener {
   bool folder_view_ = false;             // SpaceIE
   bool monitoring_ = false;
   int32_t handle_ = 0;
-  uint64_t generation_ = 0;
 };
 
 class FolderWatcher {
@@ -100,7 +99,7 @@ class FolderWatcher {
  private:
   friend class Watcher;
   // A watcher reported a location (lock held).
-  void PathChange(Watcher& w, const std::string& path);
+  void PathChange(const std::string& path);
   // Lock held.
   void AddIEObjLocked(int n);
   bool FindIDLocked(int32_t handle) const;
@@ -111,6 +110,7 @@ class FolderWatcher {
   std::vector<std::unique_ptr<Watcher>> watchers_;      // rtp_mode1, element 0 from the start
   std::vector<std::unique_ptr<Watcher>> retired_;       // released by CompactObject, kept for late events
   bool rebuilding_ = false;
+  std::set<std::string> waiting_;  // folders whose scans are queued and not started
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 

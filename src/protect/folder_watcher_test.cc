@@ -118,18 +118,23 @@ TEST_F(FolderWatcherTest, WebPagesAndNetworkPlacesGiveNoFiles) {
   EXPECT_TRUE(checked_.empty());
 }
 
-TEST_F(FolderWatcherTest, AScanOfAWindowThatNavigatedOrClosedMeanwhileStops) {
+TEST_F(FolderWatcherTest, EveryFolderShownIsCheckedToItsEndAndOnceWhileItWaits) {
   queue_ = true;
   FolderWatcher& fw = Make();
   fw.CompactObject();
   auto w = shell_.Open(Url("C:\\a"));  // queued: C:\a
-  w->Navigate(Url("C:\\b"));            // queued: C:\b; the C:\a scan is stale now
-  auto gone = shell_.Open(Url("C:\\a"));
-  shell_.Close(gone);                   // its scan is stale too
-  ASSERT_EQ(queued_.size(), 3u);
+  w->Navigate(Url("C:\\b"));            // queued: C:\b; C:\a is still checked
+  auto gone = shell_.Open(Url("C:\\a"));  // C:\a waits already: not queued again
+  shell_.Close(gone);
+  ASSERT_EQ(queued_.size(), 2u);
   RunQueued();
-  EXPECT_EQ(checked_, std::vector<std::string>{"C:\\b\\z.bat"});
+  EXPECT_EQ(checked_, (std::vector<std::string>{"C:\\a\\x.exe", "C:\\a\\y.txt", "C:\\b\\z.bat"}));
+  w->Navigate(Url("C:\\a"));  // checked again once its earlier check has run
+  ASSERT_EQ(queued_.size(), 1u);
   EXPECT_EQ(fw.watcher_count(), 2);
+  watcher_.reset();  // a scan still queued when the watcher goes checks nothing
+  RunQueued();
+  EXPECT_EQ(checked_.size(), 3u);
 }
 
 TEST_F(FolderWatcherTest, CompactObjectRebuildsOverANewCollection) {

@@ -504,6 +504,11 @@ void ScannerPage::OpenScannerPage() {
   ShowSubPageLocked(ScanSubPage::kScanArea, false, true);
 }
 
+void ScannerPage::ShowCurrentReport() {
+  std::lock_guard lock(mu_);
+  ShowSubPageLocked(ScanSubPage::kCurrentReport, true, true);
+}
+
 void ScannerPage::OpenHistory() {
   std::lock_guard lock(mu_);
   ShowSubPageLocked(ScanSubPage::kScanHistory, true, false);

@@ -96,6 +96,7 @@ class ScannerPage : public ScanProgress {
   void TickSpeed();  // scanning display and the clock; nothing while tmSpeed is off
 
   void OpenScannerPage();  // shows "Scan Area"
+  void ShowCurrentReport();  // "Current Report", both arrows enabled
   void OpenHistory();      // shows "Scan History"; Back returns to "Scan Area"
   void ClickForward();
   void ClickBack();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QUrl>
 #include <ctime>
@@ -84,6 +85,7 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   env.protection_ui = &tray_;
   env.shell_windows = options_.shell_windows;
   env.on_windows_changed = [this] { SyncWindows(); };
+  env.paint_splash = [this] { PaintSplash(); };
   env.process_scan = options_.process_scan;
   env.today = options_.today ? options_.today : LocalDate;
   env.pick_scan_folder = options_.pick_scan_folder ? options_.pick_scan_folder : [this] { return PickFolder(""); };
@@ -144,11 +146,16 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   messages_.SetParent(main_.get());
   connect(main_.get(), &MainWindow::exitRequested, this, &Desktop::ended);
   connect(main_.get(), &MainWindow::authoringToolRequested, this, &Desktop::ShowAuthoringTool);
-  connect(&worker_, &ScanWorker::finished, this, [this] { main_->Refresh(); });
+  connect(&worker_, &ScanWorker::finished, this, [this] {
+    main_->Refresh();
+    HandOverWaiting();
+  });
+  main_->keep_minimised = [this](bool was_minimised) { return KeepMinimisedWithoutTray(was_minimised); };
   tm_.setInterval(500);
   connect(&tm_, &QTimer::timeout, this, [this] {
     program_->TickSplash();
     SyncWindows();
+    HandOverWaiting();
   });
   if (!options_.service_socket.empty()) {
     // The subscriber's thread hands each event to the window's thread.
@@ -201,10 +208,49 @@ void Desktop::SyncWindows() {
     // The background start leaves only the tray and the notice. A desktop without a tray
     // gets the main window minimised instead, so that the user can still reach it.
     background_done_ = true;
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) main_->showMinimized();
+    if (!tray_.available()) main_->showMinimized();
   }
   main_->Refresh();
   rtp_->Refresh();
+}
+
+void Desktop::PaintSplash() {
+  splash_->Draw(program_->splash());
+  splash_->repaint();
+  QElapsedTimer shown;
+  shown.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  } while (shown.elapsed() < options_.splash_step_ms);
+}
+
+bool Desktop::KeepMinimisedWithoutTray(bool was_minimised) {
+  if (tray_.available()) return false;
+  if (was_minimised) {
+    // Closed again while minimised: the tray menu's Exit, with its question.
+    QMetaObject::invokeMethod(this, [this] {
+      program_->ClickTrayMenu("mnEA");
+      SyncWindows();
+    }, Qt::QueuedConnection);
+    return true;
+  }
+  if (!no_tray_said_) {
+    no_tray_said_ = true;
+    messages_.Show(kNoTrayMessage, kApplicationTitle, MessageIcon::kInformation, MessageButtons::kOk);
+  }
+  return true;
+}
+
+void Desktop::HandOver(const std::string& arguments) {
+  waiting_requests_.push_back(arguments);
+  HandOverWaiting();
+}
+
+void Desktop::HandOverWaiting() {
+  while (!waiting_requests_.empty() && program_->HandOver(waiting_requests_.front())) {
+    waiting_requests_.pop_front();
+    SyncWindows();
+  }
 }
 
 void Desktop::ShowAuthoringTool() {

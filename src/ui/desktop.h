@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <deque>
 #include <memory>
 
 #include "app/authoring_tool.h"
@@ -48,7 +49,15 @@ struct DesktopOptions {
   std::string cache_path;
   // The Setting page's scheduled scans; none: the box says they are not available.
   ScheduleHooks schedules;
+  // How long each step of the window start's splash stays in view (its first paint is
+  // always waited for).
+  int splash_step_ms = 0;
 };
+
+// Said once when the main window is closed on a desktop without a tray.
+constexpr char kNoTrayMessage[] =
+    "This desktop has no tray to keep ZEFO in, so its window stays minimised while ZEFO protects this "
+    "computer.\r\nClose the minimised window to end ZEFO.";
 
 class Desktop : public QObject {
   Q_OBJECT
@@ -58,6 +67,9 @@ class Desktop : public QObject {
 
   // Starts from the argument text; false when start-up ended the program.
   bool Start(const std::string& arguments);
+  // The argument text of a later start of the program: run here, now or as soon as the
+  // program can (after the running scan, after the background start has loaded).
+  void HandOver(const std::string& arguments);
 
   Program& program() { return *program_; }
   MainWindow& main_window() { return *main_; }
@@ -77,6 +89,14 @@ class Desktop : public QObject {
   // Shows and hides the windows as the models say.
   void SyncWindows();
   std::string PickFolder(const char* title);
+  // Paints the splash as the model holds it, and keeps it in view for a step.
+  void PaintSplash();
+  // The close of the main window on a desktop without a tray: minimised, said once; closed
+  // again while minimised, the program asks to end as the tray's Exit does.
+  bool KeepMinimisedWithoutTray(bool was_minimised);
+  void HandOverWaiting();
+  std::deque<std::string> waiting_requests_;
+  bool no_tray_said_ = false;
 
   DesktopOptions options_;
   QtMessageSink messages_;

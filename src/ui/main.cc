@@ -1,5 +1,6 @@
 // zefo: the desktop program. Takes only the system's switches: "/S path|path|" (scan from the
-// file manager's menu), "/U" (open the main window), nothing (start in the background).
+// file manager's menu), "/U" (open the main window), nothing (start in the background). A
+// program already running in the session takes a later start's switches instead.
 #include <QApplication>
 #include <iostream>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/linux/prefix.h"
 #include "ui/cli_schedules.h"
 #include "ui/desktop.h"
+#include "ui/start_handover.h"
 #include "ui/theme.h"
 
 int main(int argc, char** argv) {
@@ -45,8 +47,16 @@ int main(int argc, char** argv) {
   const QStringList qt_args = QCoreApplication::arguments();
   std::vector<std::string> args;
   for (qsizetype i = 1; i < qt_args.size(); ++i) args.push_back(qt_args[i].toStdString());
-  const std::string arguments =
-      ArgumentText(args, [&fs](const std::string& host) { return fs->ToMachinePath(host); });
+  const auto machine_arguments = [&fs](const std::vector<std::string>& host_args) {
+    return ArgumentText(host_args, [&fs](const std::string& host) { return fs->ToMachinePath(host); });
+  };
+  const std::string arguments = machine_arguments(args);
+
+  // One program per user session: a running one takes this start's request.
+  const char* instance_socket = getenv("ZEFO_INSTANCE_SOCKET");
+  ui::StartHandover handover(instance_socket && instance_socket[0] == '/' ? instance_socket
+                                                                          : UserInstanceSocketPath());
+  if (handover.HandToRunning(args)) return 0;
 
   // The registry of the machine, and what the settings change outside the program.
   WineRegistry registry(fs->prefix());
@@ -62,10 +72,12 @@ int main(int argc, char** argv) {
   options.service_socket = service && service[0] == '/' ? service : "/run/zefo/zefod.sock";
   options.history_path = UserHistoryPath();
   options.cache_path = UserCleanFileCachePath();
+  options.splash_step_ms = 400;
   options.schedules = ui::CliScheduleHooks(exe + "/zefo-cli", {"--app-folder=" + host_app_folder, "--machine=" + fs->prefix()});
 
   ui::Desktop desktop(options);
   QObject::connect(&desktop, &ui::Desktop::ended, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
   if (!desktop.Start(arguments)) return 1;
+  handover.Listen([&](const std::vector<std::string>& later) { desktop.HandOver(machine_arguments(later)); });
   return app.exec();
 }

@@ -184,6 +184,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent* e) {
 void MainWindow::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
+  const bool was_minimised = isMinimized();
   switch (program_.RequestClose()) {
     case CloseOutcome::kStayOpen:
       e->ignore();
@@ -191,7 +192,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     case CloseOutcome::kHide:
       e->ignore();
       showMinimized();
-      hide();
+      if (!keep_minimised || !keep_minimised(was_minimised)) hide();
       break;
     case CloseOutcome::kExit:
       e->accept();

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/desktop_hooks.h"
 #include "protect/tray_model.h"
@@ -27,6 +28,9 @@ class QtTray : public QObject, public ProtectionUi {
 
   // What the icon reports (the windows' tests call it too).
   void Activated(QSystemTrayIcon::ActivationReason reason);
+  // Whether the desktop has a tray to show the icon in; tests may say.
+  bool available() const { return available_.value_or(QSystemTrayIcon::isSystemTrayAvailable()); }
+  void SetAvailableForTest(bool available) { available_ = available; }
 
   void AddTrayIcon(const std::string& tooltip) override;
   void RemoveTrayIcon() override;
@@ -46,6 +50,7 @@ class QtTray : public QObject, public ProtectionUi {
   QSystemTrayIcon icon_;
   QMenu menu_;
   std::unique_ptr<NoticeWindow> notice_;
+  std::optional<bool> available_;
 };
 
 }  // namespace zefo::ui

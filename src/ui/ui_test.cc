@@ -101,7 +101,12 @@ TEST_F(UiTest, ContextMenuStartScansAndClosingEndsTheProgram) {
   ASSERT_TRUE(d.Start("/S C:\\scan\\bad.bin|C:\\scan|"));
   EXPECT_FALSE(d.splash().isVisible());
   EXPECT_TRUE(d.main_window().isVisible());
+  EXPECT_EQ(d.main_window().stack()->currentIndex(), static_cast<int>(Page::kScanner)) << "the report in view";
+  EXPECT_EQ(d.program().scanner().view().sub_page, ScanSubPage::kCurrentReport);
   ASSERT_TRUE(t_.WaitForScan());
+  ASSERT_TRUE(TestDesktop::RunUntil(
+      [&] { return d.program().scanner().view().sub_page == ScanSubPage::kMalwareDetect; }, 2000))
+      << "then what it found";
   EXPECT_EQ(d.program().lists().mal.RowCount(), 2) << "the file, then the folder holding it";
   d.main_window().Refresh();
   EXPECT_EQ(d.program().scanner().view().label3.text, "THREAT DETECTED!!!");
@@ -223,6 +228,7 @@ TEST_F(UiTest, ClosingDuringAScanAsksAndKeepsTheWindowOpen) {
   t_.on_pick = [&] {  // the scan waits in its folder dialog while the window is closed
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
+  t_.tray_available = true;
   Desktop& d = t_.Make();
   ASSERT_TRUE(d.Start("/U"));
   d.program().ClickScan(2);
@@ -243,6 +249,65 @@ TEST_F(UiTest, ClosingDuringAScanAsksAndKeepsTheWindowOpen) {
   d.main_window().close();
   EXPECT_FALSE(d.main_window().isVisible()) << "no scan: hidden to the tray";
   EXPECT_EQ(t_.shown.size(), 2u);
+}
+
+TEST_F(UiTest, WithoutATrayClosingMinimisesSaysSoOnceAndClosingAgainAsksToEnd) {
+  Desktop& d = t_.Make();
+  bool ended = false;
+  QObject::connect(&d, &Desktop::ended, [&] { ended = true; });
+  ASSERT_TRUE(d.Start("/U"));
+  for (int i = 0; i < 2; ++i) {
+    d.main_window().showNormal();
+    d.main_window().close();
+    EXPECT_TRUE(d.main_window().isVisible()) << "a minimised window the user can reach";
+    EXPECT_TRUE(d.main_window().isMinimized());
+  }
+  EXPECT_EQ(t_.shown, std::vector<std::string>{std::string("ZEFO Antivirus Plus: ") +
+                                               QString(kNoTrayMessage).replace("\r\n", "\n").toStdString()});
+  t_.answers = {QMessageBox::Yes};
+  d.main_window().close();  // closed while minimised
+  ASSERT_TRUE(TestDesktop::RunUntil([&] { return ended; }, 2000));
+  EXPECT_EQ(t_.shown.back(), "Warning !: Are you sure want to exit ?");
+}
+
+TEST_F(UiTest, TheWindowStartPaintsTheSplashStepsBeforeTheMainWindow) {
+  Desktop& d = t_.Make();
+  struct Painted : QObject {
+    Desktop* d;
+    std::vector<std::string> steps;  // the status text at each paint of the splash
+    bool main_shown_meanwhile = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) {
+        for (QLabel* l : d->splash().findChildren<QLabel*>()) {
+          if (l->text().contains('[')) steps.push_back(l->text().toStdString());
+        }
+        main_shown_meanwhile |= d->main_window().isVisible();
+      }
+      return false;
+    }
+  } painted;
+  painted.d = &d;
+  d.splash().installEventFilter(&painted);
+  ASSERT_TRUE(d.Start("/U"));
+  ASSERT_GE(painted.steps.size(), 2u);
+  EXPECT_EQ(painted.steps.front(), "Loading Configuration Database [5 %]");
+  EXPECT_EQ(painted.steps.back(), "Starting User Infterfaces [100 %]");
+  EXPECT_FALSE(painted.main_shown_meanwhile);
+  EXPECT_FALSE(d.splash().isVisible());
+  EXPECT_TRUE(d.main_window().isVisible());
+}
+
+TEST_F(UiTest, AStartHandedToTheRunningProgramScansThereWithTheReportInView) {
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start(""));
+  d.HandOver("/S C:\\scan\\bad.bin|");  // waits for the background start to load
+  EXPECT_FALSE(d.main_window().isVisible());
+  ASSERT_TRUE(TestDesktop::RunUntil([&] { return d.program().lists().mal.RowCount() == 1; }, 5000));
+  ASSERT_TRUE(t_.WaitForScan());
+  ASSERT_TRUE(TestDesktop::RunUntil(
+      [&] { return d.program().scanner().view().sub_page == ScanSubPage::kMalwareDetect; }, 2000));
+  EXPECT_TRUE(d.main_window().isVisible());
+  EXPECT_EQ(d.main_window().stack()->currentIndex(), static_cast<int>(Page::kScanner));
 }
 
 // The event loop keeps running while a scan runs: the scan's thread waits (in its folder

@@ -73,6 +73,7 @@ class TestDesktop {
     o.cache_path = cache_path;
     o.schedules = schedules;
     desktop_ = std::make_unique<Desktop>(o);
+    desktop_->tray().SetAvailableForTest(tray_available);
     desktop_->messages().before_show = [this](QMessageBox& box) {
       shown.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
       if (!answers.empty()) {
@@ -113,6 +114,7 @@ class TestDesktop {
   std::string service_socket;  // a scan service whose on-access detections are shown
   std::string history_path, cache_path;  // host paths; empty: none is kept
   ScheduleHooks schedules;               // the Setting page's scheduled scans
+  bool tray_available = false;           // whether the desktop has a tray
   WineRegistry& registry() { return registry_; }
 
  private:
