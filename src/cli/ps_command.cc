@@ -7,8 +7,10 @@
 #include "cli/json.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_processes.h"
+#include "platform/linux/linux_shell.h"
 #include "scan/list_layouts.h"
 #include "tools/process_manager.h"
+#include "tools/startup_manager.h"
 
 namespace zefo {
 namespace {
@@ -54,6 +56,13 @@ int RunPs(CliContext& ctx, const CommandArgs& args) {
   env.list = &list;
   env.own_id = processes.CurrentProcessId();
   env.own_path = processes.ImagePath(env.own_id);
+  // The Startup column counts the startup entries that run a process's image, as the page does.
+  RegistryLayer reg(ctx.registry());
+  LinuxShell shell;
+  YesSink startup_messages;  // listing the paths asks nothing
+  ResultList startup_list;
+  StartupManager startup({&reg, &ctx.fs(), &processes, &startup_messages, &shell, &startup_list, ctx.app_folder(), nullptr});
+  env.startup_paths = [&startup] { return startup.ListStartupPaths(true); };
   ProcessManager manager(env);
 
   if (what == "list" && ids.empty()) {

@@ -23,7 +23,8 @@ struct ProcessRecord {
   bool in_debug = false;
   bool locked = false;
   bool hidden = false;
-  std::string name;         // e.g. "bash"
+  bool kernel_thread = false;  // a thread of the kernel's own, with no program image
+  std::string name;         // the image file's name ("bash", "notepad.exe"); else the kernel's name
   std::string path;         // machine path of the image; empty when unreadable
 };
 

@@ -50,6 +50,22 @@ std::string Field(const std::string& status, const std::string& key) {
 
 uint32_t Number(const std::string& s) { return Numeric(s) ? static_cast<uint32_t>(std::stoul(s)) : 0; }
 
+// Whether the kernel's flags in the stat file mark a kernel thread (PF_KTHREAD).
+bool KernelThread(const std::string& base) {
+  std::string stat;
+  if (!ReadText(base + "/stat", &stat)) return false;
+  const size_t close = stat.rfind(')');  // the command name may hold anything, ")" too
+  if (close == std::string::npos) return false;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  // state, ppid, pgrp, session, tty_nr, tpgid, then flags.
+  for (int i = 0; i < 7 && fields >> field; ++i) {
+  }
+  if (field.empty() || field.size() > 10 || field.find_first_not_of("0123456789") != std::string::npos) return false;
+  constexpr unsigned long kKernelThreadFlag = 0x00200000;
+  return (std::stoul(field) & kKernelThreadFlag) != 0;
+}
+
 }  // namespace
 
 LinuxProcessTable::LinuxProcessTable(FileSystem* fs, std::string proc_root, Listing listing)
@@ -63,6 +79,7 @@ void LinuxProcessTable::Fill(ProcessRecord* r) {
     return;
   }
   if (r->name.empty()) r->name = Field(status, "Name");
+  r->kernel_thread = KernelThread(base);
   r->parent = Number(Field(status, "PPid"));
   if (!r->hidden) r->threads = Number(Field(status, "Threads"));
   r->in_debug = Number(Field(status, "TracerPid")) != 0;
@@ -77,6 +94,9 @@ void LinuxProcessTable::Fill(ProcessRecord* r) {
       if (!program.empty()) host = program;
     }
     r->path = fs_->ToMachinePath(host);
+    // The image file's name, not the kernel's 15-character command name.
+    const size_t slash = r->path.rfind('\\');
+    if (!r->path.empty() && slash + 1 < r->path.size()) r->name = r->path.substr(slash + 1);
   } else if (errno != ENOENT) {
     r->locked = true;  // another user's process, without the rights to look into it
   }
@@ -144,7 +164,6 @@ std::vector<ProcessRecord> LinuxProcessTable::Enumerate() {
     r.id = id;
     r.hidden = true;
     Fill(&r);
-    if (!r.path.empty()) r.name = r.path.substr(r.path.rfind('\\') + 1);
     out.push_back(std::move(r));
   }
   return out;

@@ -28,6 +28,11 @@ struct FakeProc {
           << "Name:\tp" << id << "\nTgid:\t" << tgid << "\nPPid:\t1\nTracerPid:\t" << (id == 5 ? 99 : 0)
           << "\nThreads:\t2\n";
     }
+    for (auto [id, flags] : {std::pair{1, 4194560}, {5, 4194560}, {7, 2129984}}) {
+      // The command name may hold a ")" and blanks.
+      std::ofstream(root / std::to_string(id) / "stat")
+          << id << " (a) b) S 1 " << id << " " << id << " 0 -1 " << flags << " 0 0 0 0 1 2 0 0 20 0 1 0\n";
+    }
     fs::create_directories(root / "sys/kernel");
     std::ofstream(root / "sys/kernel/ns_last_pid") << "9\n";
   }
@@ -52,6 +57,32 @@ TEST(LinuxProcessTable, AnIdMissingFromTheListingIsHiddenButAThreadIsNot) {
   EXPECT_TRUE(records[2].hidden);
   EXPECT_EQ(records[2].threads, 0u) << "a hidden process has no thread count";
   EXPECT_EQ(records[2].parent, 1u);
+}
+
+TEST(LinuxProcessTable, NamesAreTheImageFilesNamesAndKernelThreadsAreMarked) {
+  FakeProc proc;
+  TempMachine machine;
+  // Process 1 runs a long-named program; process 5 is Wine's loader running a Windows
+  // program of the machine; 7 is a kernel thread, with no image.
+  machine.Put("tools/a-program-with-a-long-name", "x");
+  fs::create_symlink(machine.drive_c() + "/tools/a-program-with-a-long-name", proc.root / "1/exe");
+  machine.Put("wine/bin/wine64-preloader", "x");
+  fs::create_symlink(machine.drive_c() + "/wine/bin/wine64-preloader", proc.root / "5/exe");
+  machine.Put("windows/a-windows-program-named-at-length.exe", "MZ");
+  std::ofstream(proc.root / "5/cmdline", std::ios::binary)
+      << std::string("C:\\windows\\a-windows-program-named-at-length.exe\0/x\0", 51);
+  std::ofstream(proc.root / "5/environ", std::ios::binary) << "WINEPREFIX=" << machine.prefix() << '\0';
+  LinuxProcessTable table(&machine.fs(), proc.root.string(), [](const std::string&) {
+    return std::vector<uint32_t>{1, 5, 7};
+  });
+  const std::vector<ProcessRecord> records = table.Enumerate();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].name, "a-program-with-a-long-name") << "not the kernel's 15 characters";
+  EXPECT_FALSE(records[0].kernel_thread);
+  EXPECT_EQ(records[1].name, "a-windows-program-named-at-length.exe");
+  EXPECT_EQ(records[1].path, "C:\\windows\\a-windows-program-named-at-length.exe");
+  EXPECT_EQ(records[2].name, "p7") << "no image: the kernel's name";
+  EXPECT_TRUE(records[2].kernel_thread);
 }
 
 TEST(LinuxProcessTable, ATracedProcessIsInDebug) {
