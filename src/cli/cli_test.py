@@ -525,15 +525,24 @@ class CliTest(unittest.TestCase):
         self.assertEqual([l for l in self.run_cli("shell", "status")[1].splitlines() if ": " in l], [])
 
     def test_ps_lists_pauses_resumes_and_kills_a_real_process(self):
-        child = subprocess.Popen(["sleep", "60"])
+        # A program with a name longer than the kernel's 15 characters, run at startup.
+        prog = os.path.join(self.machine, "drive_c", "tools", "a-sleeper-with-a-long-name")
+        os.makedirs(os.path.dirname(prog))
+        shutil.copy("/bin/sleep", prog)
+        self.run_cli("reg", "write", "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Sleeper",
+                     "C:\\tools\\a-sleeper-with-a-long-name")
+        plain = subprocess.Popen(["sleep", "60"])
+        child = subprocess.Popen([prog, "60"])
         try:
             ps = lambda *a: subprocess.run([CLI, "--machine=" + self.machine, "ps", *a], capture_output=True, text=True)
             rows = [line.split("\t") for line in ps("list").stdout.splitlines()]
             mine = [r for r in rows if r[1] == str(child.pid)]
             self.assertEqual(len(mine), 1)
-            self.assertEqual(mine[0][0], "sleep")
+            self.assertEqual(mine[0][0], "a-sleeper-with-a-long-name")
             self.assertEqual(mine[0][3:6], ["False", "False", "False"])
-            self.assertEqual(mine[0][8], "0 value(s)")
+            self.assertEqual(mine[0][7], prog)
+            self.assertEqual(mine[0][8], "1 value(s)", "the startup entry that runs it")
+            self.assertEqual([r[8] for r in rows if r[1] == str(plain.pid)], ["0 value(s)"])
             state = lambda: open("/proc/%d/status" % child.pid).read().split("State:")[1].split()[0]
             self.assertEqual(ps("pause", str(child.pid)).stdout, "%d\tPaused\n" % child.pid)
             for _ in range(200):  # the stop reaches the process soon, not at once
@@ -549,6 +558,7 @@ class CliTest(unittest.TestCase):
             self.assertEqual(ps("pause", "x").returncode, 2)
         finally:
             child.kill()
+            plain.kill()
 
 
 if __name__ == "__main__":

@@ -15,8 +15,11 @@ PeResources::PeResources(FileAccess& fa, int32_t handle, int32_t nt) : fa_(fa), 
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   const uint32_t count = u16(6);
   const uint32_t optional_size = u16(20);
-  if (optional_size < 96 + 8 * (kResourceDirectoryIndex + 1)) return;
-  root_rva_ = u32(24 + 96 + 8 * kResourceDirectoryIndex);
+  // The data directories follow the optional header's fixed part: 96 bytes in a 32-bit
+  // image, 112 in a 64-bit one (magic 0x20B).
+  const uint32_t directories = u16(24) == 0x20B ? 112 : 96;
+  if (optional_size < directories + 8 * (kResourceDirectoryIndex + 1)) return;
+  root_rva_ = u32(24 + directories + 8 * kResourceDirectoryIndex);
   if (root_rva_ == 0) return;
   Bytes table;
   if (count == 0 || count > 96 || !Read(static_cast<uint32_t>(nt) + 24 + optional_size, count * 40, &table)) return;

@@ -1,5 +1,5 @@
-// Finds resources of a 32-bit PE file through its resource directory: every offset and size
-// is checked against the file before anything is read or allocated.
+// Finds resources of a PE file (32- or 64-bit) through its resource directory: every offset
+// and size is checked against the file before anything is read or allocated.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,8 @@ constexpr uint32_t kMaxResourceBytes = 4 * 1024 * 1024;
 
 class PeResources {
  public:
-  // Reads the section table and the resource directory's place; ok() is false for files
-  // without one.
+  // Reads the section table and the resource directory's place from the NT headers at
+  // nt_offset; ok() is false for files without one.
   PeResources(FileAccess& fa, int32_t handle, int32_t nt_offset);
   bool ok() const { return root_ != 0; }
 

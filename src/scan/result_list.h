@@ -21,6 +21,8 @@ struct ListColumn {
   std::string title;
   int width_twips = 0;
   Alignment alignment = Alignment::kLeft;
+  // The column holds a file's machine path (the windows show the host's path for it).
+  bool file_path = false;
   bool operator==(const ListColumn&) const = default;
 };
 
@@ -44,6 +46,7 @@ struct ListRow {
   bool checked = false;
   bool selected = false;
   bool ghosted = false;  // the icon drawn dimmed (the list's "cut" state)
+  bool system_row = false;  // the system's own (a kernel thread): a view may leave it out
   // Text of column c (1 is the row's text); empty for a column the row does not have.
   const std::string& Column(int c) const;
   void SetColumn(int c, std::string value);
