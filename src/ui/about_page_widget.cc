@@ -89,7 +89,7 @@ AboutPageWidget::AboutPageWidget(Program& program, QWidget* parent) : PageWidget
   g->addWidget(definition, 0, 0);
   g->addWidget(program_info, 0, 1);
   g->addWidget(Text("Virus List :", info, "heading"), 1, 0, 1, 2);
-  lvVirLst_ = new ResultListView(&program_.lists().vir_lst, info);
+  lvVirLst_ = new ResultListView(&program_.lists().vir_lst, program_.environment().fs, info);
   lvVirLst_->setObjectName("lvVirLst");
   g->addWidget(lvVirLst_, 2, 0, 1, 2);
   g->addWidget(Text("Total Heuristic : 14", info, "caption"), 3, 0);

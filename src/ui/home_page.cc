@@ -76,7 +76,7 @@ void HomePageWidget::Refresh() {
   turn_on_->setVisible(h.jcbutton9);
   update_->setVisible(h.cmdUpdate);
   const ScannerView scan = program_.scanner().view();
-  const Label values[6] = {h.label15, h.label19, scan.label20, h.label6, h.label11, h.lbl};
+  const Label values[6] = {h.label15, h.label19, HostPathLabel(program_, scan.label20), h.label6, h.label11, h.lbl};
   const bool on[6] = {h.picSec1, h.picSec2, true, h.picSec4, true, h.picwang};
   for (int i = 0; i < 6; ++i) {
     Draw(values_[i], values[i]);

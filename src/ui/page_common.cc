@@ -6,6 +6,8 @@
 
 #include "scan/list_menus.h"
 #include "ui/pages.h"
+
+#include "core/file_helpers.h"
 #include "ui/theme.h"
 
 namespace zefo::ui {
@@ -71,6 +73,11 @@ void DrawNavigation(NavigationBar& nav, const Label& title, const Button& back, 
   nav.title->setText(QString::fromStdString(title.text));
   nav.back->setEnabled(back.enabled);
   nav.forward->setEnabled(forward.enabled);
+}
+
+Label HostPathLabel(Program& program, Label label) {
+  if (program.environment().fs && !label.text.empty()) label.text = HostPathOfRow(*program.environment().fs, label.text);
+  return label;
 }
 
 }  // namespace zefo::ui

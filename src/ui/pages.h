@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "history/scan_history.h"
+#include "ui/program_icons.h"
 #include "ui/schedule_box.h"
 #include "scan/list_layouts.h"
 #include "scan/list_menus.h"
@@ -29,6 +30,7 @@ class PictureLabel;
 class ResultListView;
 class ScanKindButton;
 class DiskLockPage;
+class ProcessPage;
 class AttributePage;
 class TweakerPage;
 
@@ -59,6 +61,9 @@ struct NavigationBar {
 // back and forward are the model's moves; the page's redraw follows each.
 NavigationBar MakeNavigationBar(PageWidget* page, std::function<void()> back, std::function<void()> forward);
 void DrawNavigation(NavigationBar& nav, const Label& title, const Button& back, const Button& forward);
+// A label that names a file, with the host's path for the machine path it holds (other
+// texts stay as they are).
+Label HostPathLabel(Program& program, Label label);
 
 class HomePageWidget : public PageWidget {
  public:
@@ -130,9 +135,11 @@ class ToolsPageWidget : public PageWidget {
 
  private:
   Program& program_;
+  ApplicationIcons applications_;
+  ProgramIcons icons_;
   NavigationBar nav_;
   QStackedWidget* stack_;
-  std::vector<ResultListView*> lists_;
+  ProcessPage* process_ = nullptr;
   DiskLockPage* lock_ = nullptr;
   TweakerPage* tweaker_ = nullptr;
   AttributePage* attributes_ = nullptr;

@@ -26,7 +26,7 @@ ProtectionWindowWidget::ProtectionWindowWidget(Program& program)
   band->setObjectName("band");
   band->setAlignment(Qt::AlignCenter);
   l->addWidget(band);
-  lvRTP_ = new ResultListView(&program_.lists().rtp, this);
+  lvRTP_ = new ResultListView(&program_.lists().rtp, program_.environment().fs, this);
   lvRTP_->setObjectName("lvRTP");
   l->addWidget(lvRTP_, 1);
   auto* row = new QHBoxLayout();

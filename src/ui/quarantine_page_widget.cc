@@ -12,7 +12,7 @@ QuarantinePageWidget::QuarantinePageWidget(Program& program, QWidget* parent) : 
   auto* title = new QLabel("Quarantine", this);
   title->setObjectName("title");
   page->addWidget(title);
-  lvQuar_ = new ResultListView(&program_.lists().quar, this);
+  lvQuar_ = new ResultListView(&program_.lists().quar, program_.environment().fs, this);
   lvQuar_->setObjectName("lvQuar");
   page->addWidget(lvQuar_, 1);
   auto* hint = new QLabel("Right-click a file to restore it or delete it for good.", this);

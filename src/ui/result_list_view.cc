@@ -4,11 +4,31 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 
+#include "core/file_helpers.h"
 #include "ui/theme.h"
 
 namespace zefo::ui {
 
-ResultListModel::ResultListModel(ResultList* list, QObject* parent) : QAbstractTableModel(parent), list_(list) {}
+// A fitted column is never wider than this (a long path is cut, its tooltip whole).
+constexpr int kMaxFittedColumnPixels = 520;
+// Room beside a cell's text: margins, and the icon and check box of the first column.
+constexpr int kCellPadding = 14, kFirstColumnExtra = 42, kHeaderPadding = 26;
+
+ResultListModel::ResultListModel(ResultList* list, FileSystem* fs, QObject* parent)
+    : QAbstractTableModel(parent), list_(list), fs_(fs) {}
+
+QString ResultListModel::Shown(const ListRow& row, int c) const {
+  const std::string& text = row.Column(c + 1);
+  if (!fs_ || c < 0 || static_cast<size_t>(c) >= layout_.columns.size() || !layout_.columns[c].file_path || text.empty()) {
+    return QString::fromStdString(text);
+  }
+  auto it = host_paths_.find(text);
+  if (it == host_paths_.end()) {
+    if (host_paths_.size() > 50000) host_paths_.clear();
+    it = host_paths_.emplace(text, QString::fromStdString(HostPathOfRow(*fs_, text))).first;
+  }
+  return it->second;
+}
 
 bool ResultListModel::Sync() {
   if (list_->revision() == revision_) return false;
@@ -41,11 +61,12 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
   const ListRow& row = rows_[index.row()];
   const int c = index.column();
   switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: return QString::fromStdString(row.Column(c + 1));
+    case Qt::DisplayRole: return Shown(row, c);
+    case Qt::ToolTipRole: return QString::fromStdString(row.Column(c + 1));  // a path as the machine knows it
     case Qt::DecorationRole:
       if (c == 0 && row.icon >= 0 && static_cast<size_t>(row.icon) < layout_.images.size()) {
-        const QIcon icon = Picture(QString::fromStdString(layout_.images[row.icon]));
+        QIcon icon = icons_ ? icons_(row) : QIcon();
+        if (icon.isNull()) icon = Picture(QString::fromStdString(layout_.images[row.icon]));
         return row.ghosted ? QIcon(icon.pixmap(QSize(16, 16), QIcon::Disabled)) : icon;
       }
       return {};
@@ -85,8 +106,8 @@ Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-ResultListView::ResultListView(ResultList* list, QWidget* parent)
-    : QTableView(parent), model_(new ResultListModel(list, this)) {
+ResultListView::ResultListView(ResultList* list, FileSystem* fs, QWidget* parent)
+    : QTableView(parent), model_(new ResultListModel(list, fs, this)) {
   setModel(model_);
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(20);
@@ -118,11 +139,53 @@ void ResultListView::ApplyLayout() {
   laid_out_ = true;
 }
 
+void ResultListView::SetRowFilter(std::function<bool(const ListRow& row)> shown) {
+  filter_ = std::move(shown);
+  ApplyRowFilter();
+}
+
+void ResultListView::ApplyRowFilter() {
+  const auto& rows = model_->rows();
+  for (size_t i = 0; i < rows.size(); ++i) setRowHidden(static_cast<int>(i), filter_ && !filter_(rows[i]));
+}
+
+int ResultListView::shown_rows() const {
+  int n = 0;
+  for (int i = 0; i < model_->rowCount(); ++i) n += !isRowHidden(i);
+  return n;
+}
+
+void ResultListView::FitColumns(size_t first) {
+  const auto& rows = model_->rows();
+  const QFontMetrics cells(font()), header(horizontalHeader()->font());
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    int want = header.horizontalAdvance(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+               kHeaderPadding;
+    for (size_t i = first; i < rows.size(); ++i) {
+      want = std::max(want, cells.horizontalAdvance(model_->Shown(rows[i], c)) + kCellPadding +
+                                (c == 0 ? kFirstColumnExtra : 0));
+    }
+    want = std::min(want, kMaxFittedColumnPixels);
+    if (want > columnWidth(c)) setColumnWidth(c, want);
+  }
+}
+
 void ResultListView::Refresh() {
   syncing_ = true;
   const bool changed = model_->Sync();
   if (!laid_out_) ApplyLayout();
+  if (laid_out_ && fitted_rows_ == 0 && model_->columnCount() > 0 && !header_fitted_) {
+    header_fitted_ = true;
+    FitColumns(model_->rows().size());  // the titles
+  }
   if (changed) {
+    const size_t rows = model_->rows().size();
+    if (rows < fitted_rows_) fitted_rows_ = 0;  // emptied and filled anew
+    if (laid_out_ && rows > fitted_rows_) {
+      FitColumns(fitted_rows_);
+      fitted_rows_ = rows;
+    }
+    if (filter_) ApplyRowFilter();
     SelectionFromModel();
     // The sort arrow of the column last sorted.
     const int columns = model_->columnCount();

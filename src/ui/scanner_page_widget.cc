@@ -152,7 +152,7 @@ ScannerPageWidget::ScannerPageWidget(Program& program, QWidget* parent) : PageWi
   auto* detect = new QWidget(stack_);
   auto* dl = new QVBoxLayout(detect);
   dl->setContentsMargins(0, 2, 0, 0);
-  lvMal_ = new ResultListView(&program_.lists().mal, detect);
+  lvMal_ = new ResultListView(&program_.lists().mal, program_.environment().fs, detect);
   lvMal_->setObjectName("lvMal");
   dl->addWidget(lvMal_, 1);
   auto* fix = new QHBoxLayout();
@@ -187,7 +187,7 @@ void ScannerPageWidget::ShowSkipped() {
   dialog.setWindowTitle("Not Fully Scanned");
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(new QLabel("The checks could not finish these files; they are not known to be clean.", &dialog));
-  auto* list = new ResultListView(&program_.lists().skipped, &dialog);
+  auto* list = new ResultListView(&program_.lists().skipped, program_.environment().fs, &dialog);
   list->setObjectName("lvSkipped");
   list->Refresh();
   layout->addWidget(list, 1);
@@ -203,7 +203,7 @@ void ScannerPageWidget::Refresh() {
   DrawNavigation(nav_, v.lScan, v.cmdBack, v.cmdForward);
   stack_->setCurrentIndex(static_cast<int>(v.sub_page));
   for (int i = 0; i < 4; ++i) scan_[i]->setEnabled(v.scan[i].enabled);
-  Draw(lblFile_, v.lblFile);
+  Draw(lblFile_, HostPathLabel(program_, v.lblFile));
   Draw(lRem_, v.lRem);
   Draw(lScanned_, v.lScanned);
   Draw(lIgnored_, v.lIgnored);

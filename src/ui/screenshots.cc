@@ -19,7 +19,13 @@
 #include "platform/linux/prefix.h"
 #include "ui/authoring_window.h"
 #include "ui/theme.h"
+#include "tools/testing/icon_program.h"
 #include "ui/ui_test_support.h"
+
+#include <QCheckBox>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zefo::ui {
 namespace {
@@ -88,6 +94,28 @@ int main(int argc, char** argv) {
     d.program().TickSplash();
     d.splash().Draw(d.program().splash());
     shot.Take(&d.splash(), "splash-loading");
+  }
+
+  // Programs with icons of their own: this program and a helper with a long name, run from
+  // the machine, each with a desktop entry naming its icon (the process list), and a Windows
+  // program with an icon resource (the startup list).
+  const std::string apps = t.machine().prefix() + "/share/applications";
+  std::filesystem::create_directories(apps);
+  Picture("logo").pixmap(48, 48).save(QString::fromStdString(t.machine().prefix() + "/share/zefo.png"));
+  Picture("scan_process").pixmap(48, 48).save(QString::fromStdString(t.machine().prefix() + "/share/helper.png"));
+  std::ofstream(apps + "/zefo-screenshots.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Screenshots\nExec=zefo-screenshots\nIcon=" << t.machine().prefix()
+      << "/share/zefo.png\n";
+  std::ofstream(apps + "/helper.desktop") << "[Desktop Entry]\nType=Application\nName=Helper\nExec=a-helper-program-named-at-length\nIcon="
+                                          << t.machine().prefix() << "/share/helper.png\n";
+  setenv("XDG_DATA_HOME", (t.machine().prefix() + "/share").c_str(), 1);
+  const std::string helper = t.machine().drive_c() + "/tools/a-helper-program-named-at-length";
+  std::filesystem::create_directories(t.machine().drive_c() + "/tools");
+  std::filesystem::copy_file("/bin/sleep", helper);
+  const pid_t helper_pid = fork();
+  if (helper_pid == 0) {
+    execl(helper.c_str(), helper.c_str(), "120", static_cast<char*>(nullptr));
+    _exit(127);
   }
 
   // The scans of the pictures are recorded, so that the history has something to show.
@@ -159,7 +187,7 @@ int main(int argc, char** argv) {
   {
     RegistryLayer reg(&t.registry());
     const char* run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-    t.machine().Put("Program Files/Tumbaka/tumbaka.exe", "MZ");
+    t.machine().Put("Program Files/Tumbaka/tumbaka.exe", IconProgramBytes(0x2E7D32));
     reg.RegWriteString(RegistryRoot("HKLM"), run, "Tumbaka Antivirus", "\"C:\\Program Files\\Tumbaka\\tumbaka.exe\" /tray");
     reg.RegWriteString(RegistryRoot("HKCU"), run, "svch0st", "C:\\windows\\temp\\svch0st.exe");
     reg.RegWriteString(RegistryRoot("HKCU"), run, "Notes", "C:\\Program Files\\Tumbaka\\tumbaka.exe -notes");
@@ -176,7 +204,16 @@ int main(int argc, char** argv) {
     if (i) d.program().window().ClickNextTool();
     w.Refresh();
     shot.Take(&w, tools[i]);
+    if (i == 0) {
+      // The user's own programs: the kernel's threads left out.
+      QCheckBox* hide = w.findChild<QCheckBox*>("hideKernelThreads");
+      if (hide) hide->setChecked(true);
+      shot.Take(&w, "tools-process-manager-programs");
+      if (hide) hide->setChecked(false);
+    }
   }
+  kill(helper_pid, SIGKILL);
+  waitpid(helper_pid, nullptr, 0);
 
   w.OpenPage(Page::kAbout);
   const char* about[] = {"about-members", "about-credits", "about-information"};

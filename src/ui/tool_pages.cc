@@ -9,14 +9,68 @@
 #include <QVBoxLayout>
 
 #include "ui/pages.h"
+#include "core/file_helpers.h"
+#include "ui/program_icons.h"
 #include "ui/result_list_view.h"
 
 namespace zefo::ui {
 
+ProcessPage::ProcessPage(Program& program, ProgramIcons* icons, QWidget* parent) : QWidget(parent), program_(program) {
+  setObjectName("processPage");
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 2, 0, 0);
+  auto* bar = new QHBoxLayout();
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName("processFilter");
+  filter_->setPlaceholderText("Filter by name, PID or path");
+  filter_->setClearButtonEnabled(true);
+  hide_kernel_ = new QCheckBox("Hide kernel threads", this);
+  hide_kernel_->setObjectName("hideKernelThreads");
+  bar->addWidget(filter_, 1);
+  bar->addWidget(hide_kernel_);
+  l->addLayout(bar);
+  // The process list is drawn from its model as it fills.
+  lvProcess_ = new ResultListView(&program_.lists().process, program_.environment().fs, this);
+  lvProcess_->setObjectName("lvProcess");
+  lvProcess_->SetRowIcons([icons](const ListRow& row) { return row.system_row ? QIcon() : icons->Of(row.Column(9)); });
+  l->addWidget(lvProcess_, 1);
+  connect(lvProcess_, &ResultListView::menuRequested, this, [this](const QPoint& at) {
+    PopupListMenu(ListId::kProcess, at,
+                  [this](const std::string& control) {
+                    program_.ClickProcessCommand(control);
+                    Refresh();
+                  },
+                  this);
+  });
+  connect(filter_, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+  connect(hide_kernel_, &QCheckBox::toggled, this, [this] { ApplyFilter(); });
+}
+
+void ProcessPage::ApplyFilter() {
+  const QString text = filter_->text().trimmed();
+  const bool hide_kernel = hide_kernel_->isChecked();
+  FileSystem* fs = program_.environment().fs;
+  if (text.isEmpty() && !hide_kernel) {
+    lvProcess_->SetRowFilter(nullptr);
+    return;
+  }
+  lvProcess_->SetRowFilter([text, hide_kernel, fs](const ListRow& row) {
+    if (hide_kernel && row.system_row) return false;
+    if (text.isEmpty()) return true;
+    const std::string path = fs ? HostPathOfRow(*fs, row.Column(9)) : row.Column(9);
+    for (const std::string* field : {&row.text, &row.Column(3), &path}) {
+      if (QString::fromStdString(*field).contains(text, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+  });
+}
+
+void ProcessPage::Refresh() { lvProcess_->Refresh(); }
+
 DiskLockPage::DiskLockPage(Program& program, QWidget* parent) : QWidget(parent), program_(program) {
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 2, 0, 0);
-  lvDlock_ = new ResultListView(&program_.lists().dlock, this);
+  lvDlock_ = new ResultListView(&program_.lists().dlock, program_.environment().fs, this);
   lvDlock_->setObjectName("lvDlock");
   l->addWidget(lvDlock_, 1);
   auto* row = new QHBoxLayout();
@@ -39,7 +93,8 @@ DiskLockPage::DiskLockPage(Program& program, QWidget* parent) : QWidget(parent),
 
 void DiskLockPage::Refresh() { lvDlock_->Refresh(); }
 
-AttributePage::AttributePage(Program& program, QWidget* parent) : QWidget(parent), program_(program) {
+AttributePage::AttributePage(Program& program, ProgramIcons* icons, QWidget* parent)
+    : QWidget(parent), program_(program) {
   auto* g = new QGridLayout(this);
   g->setContentsMargins(8, 8, 8, 8);
   auto* heading = new QLabel("Set Attribute For File / Folder", this);
@@ -73,8 +128,11 @@ AttributePage::AttributePage(Program& program, QWidget* parent) : QWidget(parent
   auto* startup = new QLabel("Start-Up Programs", this);
   startup->setObjectName("heading");
   g->addWidget(startup, 6, 0, 1, 4);
-  lvStartup_ = new ResultListView(&program_.lists().startup, this);
+  lvStartup_ = new ResultListView(&program_.lists().startup, program_.environment().fs, this);
   lvStartup_->setObjectName("lvStartup");
+  lvStartup_->SetRowIcons([icons](const ListRow& row) {
+    return row.icon == kStartupIconProgram ? icons->Of(row.Column(4)) : QIcon();
+  });
   g->addWidget(lvStartup_, 7, 0, 1, 4);
   g->setRowStretch(7, 1);
   connect(lvStartup_, &ResultListView::menuRequested, this, [this](const QPoint& at) {
@@ -111,10 +169,10 @@ AttributePage::~AttributePage() {
 
 void AttributePage::Refresh() {
   const AttributeToolView v = program_.attribute_tool().view();
-  txtDirPath_->setText(QString::fromStdString(v.txtDirPath));
+  txtDirPath_->setText(QString::fromStdString(HostPathLabel(program_, Label{v.txtDirPath}).text));
   scan_->setEnabled(v.scan_enabled);
   for (QCheckBox* c : check_) c->setEnabled(v.scan_enabled);
-  lblFileName_->setText(QString::fromStdString(v.lblFileName));
+  lblFileName_->setText(QString::fromStdString(HostPathLabel(program_, Label{v.lblFileName}).text));
   lblvalue_->setText(QString::fromStdString(v.lblvalue));
   lvStartup_->Refresh();
 }

@@ -14,6 +14,26 @@ class QPushButton;
 namespace zefo::ui {
 
 class ResultListView;
+class ProgramIcons;
+
+// "Process Manager": lvProcess with its menu, under a filter box (name, PID or path) and a
+// switch that leaves out the kernel's threads; each row shows its program's icon.
+class ProcessPage : public QWidget {
+ public:
+  ProcessPage(Program& program, ProgramIcons* icons, QWidget* parent);
+  void Refresh();
+  ResultListView* list() const { return lvProcess_; }
+  QLineEdit* filter() const { return filter_; }
+  QCheckBox* hide_kernel_threads() const { return hide_kernel_; }
+
+ private:
+  void ApplyFilter();
+
+  Program& program_;
+  ResultListView* lvProcess_;
+  QLineEdit* filter_;
+  QCheckBox* hide_kernel_;
+};
 
 // "ZF-Lock": the drives with their lock status, "Lock Disk" and "Unlock Lock".
 class DiskLockPage : public QWidget {
@@ -31,7 +51,7 @@ class DiskLockPage : public QWidget {
 // lvStartup with its menu.
 class AttributePage : public QWidget {
  public:
-  AttributePage(Program& program, QWidget* parent);
+  AttributePage(Program& program, ProgramIcons* icons, QWidget* parent);
   ~AttributePage() override;
   void Refresh();
 

@@ -10,7 +10,7 @@
 namespace zefo::ui {
 
 ToolsPageWidget::ToolsPageWidget(Program& program, const ToolPageFactories& factories, QWidget* parent)
-    : PageWidget(parent), program_(program) {
+    : PageWidget(parent), program_(program), icons_(&program.files(), &applications_) {
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(8, 0, 8, 4);
   nav_ = MakeNavigationBar(this, [this] { program_.window().ClickBackTool(); },
@@ -23,24 +23,13 @@ ToolsPageWidget::ToolsPageWidget(Program& program, const ToolPageFactories& fact
     if (factories.pages[i]) {
       w = factories.pages[i](program_, stack_);
     } else if (i == 0) {
-      // The process list is drawn from its model as it fills.
-      auto* view = new ResultListView(&program_.lists().process, stack_);
-      view->setObjectName("lvProcess");
-      connect(view, &ResultListView::menuRequested, this, [this](const QPoint& at) {
-        PopupListMenu(ListId::kProcess, at,
-                      [this](const std::string& control) {
-                        program_.ClickProcessCommand(control);
-                        Refresh();
-                      },
-                      this);
-      });
-      lists_.push_back(view);
-      w = view;
+      process_ = new ProcessPage(program_, &icons_, stack_);
+      w = process_;
     } else if (i == 1) {
       lock_ = new DiskLockPage(program_, stack_);
       w = lock_;
     } else if (i == 2) {
-      attributes_ = new AttributePage(program_, stack_);
+      attributes_ = new AttributePage(program_, &icons_, stack_);
       w = attributes_;
     } else {
       tweaker_ = new TweakerPage(program_, stack_);
@@ -55,7 +44,7 @@ void ToolsPageWidget::Refresh() {
   const MainWindowView& v = program_.window().view();
   DrawNavigation(nav_, v.lTool, v.cBackM1, v.cNextM1);
   stack_->setCurrentIndex(v.x_tool_index_pic);
-  for (ResultListView* l : lists_) l->Refresh();
+  if (process_) process_->Refresh();
   if (lock_) lock_->Refresh();
   if (attributes_) attributes_->Refresh();
   if (tweaker_) tweaker_->Refresh();

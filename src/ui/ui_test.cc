@@ -21,12 +21,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThread>
 
+#include "tools/testing/icon_program.h"
 #include "ui/result_list_view.h"
+#include "ui/tool_pages.h"
+#include <QHeaderView>
 #include "ui/stall_probe.h"
 #include "ui/theme.h"
 #include "ui/ui_test_support.h"
@@ -212,7 +216,11 @@ TEST_F(UiTest, CustomScanThroughTheWindowThenQuarantineAndRestore) {
   w.OpenPage(Page::kQuarantine);
   auto* lvQuar = w.page(Page::kQuarantine)->findChild<ResultListView*>("lvQuar");
   ASSERT_EQ(lvQuar->model()->rowCount(), 1);
-  EXPECT_EQ(lvQuar->model()->index(0, 1).data().toString(), "C:\\scan\\bad.bin");
+  const QModelIndex old_path = lvQuar->model()->index(0, 1);
+  EXPECT_EQ(old_path.data().toString().toStdString(), t_.machine().drive_c() + "/scan/bad.bin") << "the host's path";
+  EXPECT_EQ(old_path.data(Qt::ToolTipRole).toString(), "C:\\scan\\bad.bin") << "the machine's in the tooltip";
+  EXPECT_EQ(lvQuar->model()->index(0, 2).data().toString().toStdString().rfind(t_.machine().drive_c() + "/zefo/", 0), 0u)
+      << "the quarantine file's host path";
   lvQuar->selectRow(0);
   EXPECT_TRUE(d.program().lists().quar.Row(0).selected) << "the selection reaches the model";
   d.program().ClickQuarantineCommand("mnRSel");
@@ -365,7 +373,7 @@ TEST_F(UiTest, AFolderOpenedInTheFileManagerPopsUpTheProtectionWindow) {
   ASSERT_TRUE(TestDesktop::RunUntil([&] { return d.protection_window().isVisible(); }));
   auto* list = d.protection_window().findChild<ResultListView*>("lvRTP");
   ASSERT_TRUE(TestDesktop::RunUntil([&] { return list->model()->rowCount() == 1; }));
-  EXPECT_EQ(list->model()->index(0, 1).data().toString(), "C:\\scan\\bad.bin");
+  EXPECT_EQ(list->model()->index(0, 1).data().toString().toStdString(), t_.machine().drive_c() + "/scan/bad.bin");
   ButtonNamed(&d.protection_window(), "cClose")->click();
   EXPECT_FALSE(d.protection_window().isVisible());
   EXPECT_EQ(d.program().lists().rtp.RowCount(), 0);
@@ -508,10 +516,69 @@ TEST_F(UiTest, WindowScansGoToTheHistoryAndScheduledScansEndInABalloon) {
   std::system(("rm -rf '" + folder + "'").c_str());
 }
 
+TEST_F(UiTest, TheProcessListFiltersFitsItsColumnsAndShowsProgramsIcons) {
+  t_.machine().Put("tools/painter.exe", IconProgramBytes());
+  t_.machine().Put("tools/plain-program", "#!/bin/sh\n");
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  MainWindow& w = d.main_window();
+  ButtonNamed(&w, "Tools")->click();
+  auto* page = static_cast<ProcessPage*>(w.page(Page::kTools)->findChild<QWidget*>("processPage"));
+  ASSERT_NE(page, nullptr);
+  ResultList& list = d.program().lists().process;
+  list.Clear();
+  const auto add = [&](const std::string& name, const std::string& pid, const std::string& path, bool kernel) {
+    ListRow row;
+    row.text = name;
+    row.sub_items = {"0 value(s)", pid, "1", "False", "False", "False", "", path, "Unknow"};
+    row.system_row = kernel;
+    list.AddRow(row, 1 << 30);
+  };
+  add("kworker/0:1", "7", "", true);
+  add("painter.exe", "1200", "C:\\tools\\painter.exe", false);
+  add("a-program-with-a-name-longer-than-its-column", "1201", "C:\\tools\\plain-program", false);
+  page->Refresh();
+  ResultListView* view = page->list();
+  ASSERT_EQ(view->shown_rows(), 3) << "the list as the process manager reads it";
+
+  const QString long_name = "a-program-with-a-name-longer-than-its-column";
+  EXPECT_GE(view->columnWidth(0), view->fontMetrics().horizontalAdvance(long_name)) << "fitted to its rows";
+  EXPECT_GE(view->columnWidth(7), view->horizontalHeader()->fontMetrics().horizontalAdvance("Size [B]"));
+  EXPECT_EQ(view->model()->index(1, 8).data().toString().toStdString(), t_.machine().drive_c() + "/tools/painter.exe");
+
+  // The program's own icon, and the list's picture for a program without one.
+  const auto picture = [&](int row) {
+    return view->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+  };
+  const QImage generic = Picture("program").pixmap(16, 16).toImage();
+  EXPECT_NE(picture(1), generic);
+  EXPECT_EQ(picture(2), generic);
+  EXPECT_EQ(picture(0), generic) << "a kernel thread";
+
+  page->hide_kernel_threads()->setChecked(true);
+  EXPECT_EQ(view->shown_rows(), 2);
+  EXPECT_TRUE(view->isRowHidden(0));
+  struct Case {
+    const char* filter;
+    int shown;
+  } cases[] = {{"PAINTER", 1}, {"1201", 1}, {"tools/", 2}, {"kworker", 0}, {"", 2}};
+  for (const Case& c : cases) {
+    page->filter()->setText(c.filter);
+    EXPECT_EQ(view->shown_rows(), c.shown) << c.filter;
+  }
+  page->hide_kernel_threads()->setChecked(false);
+  EXPECT_EQ(view->shown_rows(), 3);
+  add("bash", "1300", "", false);  // a row that arrives later is filtered too
+  page->filter()->setText("bash");
+  page->Refresh();
+  EXPECT_EQ(view->shown_rows(), 1);
+}
+
 TEST_F(UiTest, TheToolPagesShowTheStartupListAndApplyTheTweaks) {
   RegistryLayer reg(&t_.registry());
   const char* run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
   reg.RegWriteString(RegistryRoot("HKCU"), run, "Worm", "C:\\windows\\temp\\w.exe");
+  t_.machine().Put("windows/temp/w.exe", IconProgramBytes(0xC62828));
   const char* advanced = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
   reg.RegWriteDword(RegistryRoot("HKCU"), advanced, "Hidden", 2);
   Desktop& d = t_.Make();
@@ -523,10 +590,14 @@ TEST_F(UiTest, TheToolPagesShowTheStartupListAndApplyTheTweaks) {
   nav[1]->click();
   nav[1]->click();  // the attribute page: the startup list is read
   ASSERT_EQ(d.program().lists().startup.RowCount(), 1);
-  EXPECT_EQ(d.program().lists().startup.Row(0).Column(5), "Unnecessary");
+  EXPECT_EQ(d.program().lists().startup.Row(0).Column(5), "Optional") << "its file is there";
   auto* startup = tools->findChild<ResultListView*>("lvStartup");
   ASSERT_NE(startup, nullptr);
   EXPECT_TRUE(startup->isVisibleTo(tools));
+  startup->Refresh();
+  EXPECT_NE(startup->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage(),
+            Picture("program").pixmap(16, 16).toImage())
+      << "the startup program's own icon";
   d.program().lists().startup.SetSelected(0, true);
   t_.answers = {QMessageBox::Ok};
   d.program().startup().MenuCommand("mnDS");
