@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <memory>
 
 namespace zefo {
@@ -60,6 +61,7 @@ std::vector<ModuleInfo> ParseMaps(const std::string& text) {
   std::string last_path;
   uint64_t last_end = 0;
   size_t start = 0;
+  std::set<std::string> executable;  // files with a mapping that may run
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -76,6 +78,9 @@ std::vector<ModuleInfo> ParseMaps(const std::string& text) {
     if (after != line.c_str() + dash) continue;
     const uint64_t hi = std::strtoull(line.c_str() + dash + 1, &after, 16);
     if (hi < lo) continue;
+    // The permissions follow the range: "r-xp".
+    const size_t perms = line.find(' ', dash);
+    if (perms != std::string::npos && perms + 3 < line.size() && line[perms + 3] == 'x') executable.insert(path);
     if (path == last_path && lo == last_end && !out.empty() && out.back().path == path) {
       out.back().size += hi - lo;  // the same image goes on
     } else if (std::none_of(out.begin(), out.end(), [&](const ModuleInfo& m) { return m.path == path; })) {
@@ -84,6 +89,9 @@ std::vector<ModuleInfo> ParseMaps(const std::string& text) {
     last_path = path;
     last_end = hi;
   }
+  // A program image runs code: files mapped only for their data (fonts, locale archives,
+  // caches) are no modules.
+  std::erase_if(out, [&](const ModuleInfo& m) { return !executable.count(m.path); });
   return out;
 }
 

@@ -26,8 +26,9 @@ class LinuxProcesses : public Processes {
   FileSystem* fs_;
 };
 
-// The images of a maps text (host paths): each file once, base and size of its first run of
-// consecutive regions; anonymous, special ("[heap]") and deleted mappings are left out.
+// The program images of a maps text (host paths): the files with at least one executable
+// mapping, each once, with base and size of its first run of consecutive regions. Files
+// mapped only for data, anonymous, special ("[heap]") and deleted mappings are left out.
 std::vector<ModuleInfo> ParseMaps(const std::string& maps_text);
 
 }  // namespace zefo

@@ -19,16 +19,21 @@ TEST(ParseMaps, EachFileOnceWithItsFirstRun) {
       "7f0000002000-7f0000003000 r-xp 00002000 fe:00 200 /usr/lib/libc.so.6\n"
       "7f0000010000-7f0000011000 rw-p 00000000 fe:00 300 /tmp/gone.so (deleted)\n"
       "7f0000020000-7f0000021000 r--p 00000000 fe:00 400 /usr/lib/my lib.so\n"
+      "7f0000021000-7f0000022000 r-xp 00001000 fe:00 400 /usr/lib/my lib.so\n"
       "7f0000030000-7f0000031000 rw-p 00003000 fe:00 200 /usr/lib/libc.so.6\n"
+      "7f0000040000-7f0000140000 r--p 00000000 fe:00 500 /usr/lib/locale/locale-archive\n"
+      "7f0000140000-7f0000150000 r--s 00000000 fe:00 600 /var/cache/fontconfig/x.cache-8\n"
+      "7f0000150000-7f0000160000 r--p 00000000 fe:00 700 /usr/share/fonts/DejaVuSans.ttf\n"
       "garbage\n";
   const std::vector<ModuleInfo> m = ParseMaps(maps);
-  ASSERT_EQ(m.size(), 3u);
+  ASSERT_EQ(m.size(), 3u) << "data files (locale, cache, font) are no modules";
   EXPECT_EQ(m[0].path, "/usr/bin/prog");
   EXPECT_EQ(m[0].base, 0x400000u);
   EXPECT_EQ(m[0].size, 0x5000u);
   EXPECT_EQ(m[1].path, "/usr/lib/libc.so.6");
   EXPECT_EQ(m[1].size, 0x3000u) << "a later mapping of the same file adds nothing";
   EXPECT_EQ(m[2].path, "/usr/lib/my lib.so");
+  EXPECT_EQ(m[2].size, 0x2000u);
 }
 
 TEST(LinuxProcesses, OwnProcessIsListedWithItsProgramAndModules) {
