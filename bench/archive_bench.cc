@@ -1,4 +1,4 @@
-// Inflate against zlib on the same streams (text, binary, highly repetitive), Deflate64
+// Inflate against zlib on the same streams (text, binary, repetitive, incompressible), Deflate64
 // against Deflate on 7-Zip's streams of the same data, and peak memory while a 5 MiB
 // archive is scanned member by member.
 #include <benchmark/benchmark.h>
@@ -41,7 +41,17 @@ Bytes Data(const std::string& kind) {
         d.push_back(static_cast<uint8_t>(pick(rng)));
       }
     }
+  } else if (kind == "repetitive") {
+    // What deflate shrinks most: runs of one byte and long matches within its window (a
+    // 20,000-byte block again and again, with runs of zeros between).
+    Bytes block(20000);
+    for (auto& b : block) b = static_cast<uint8_t>(rng());
+    while (d.size() < (4u << 20)) {
+      d.insert(d.end(), block.begin(), block.end());
+      d.insert(d.end(), 3000 + rng() % 3000, 0);
+    }
   } else {
+    // Random data in a period longer than deflate's window: stored blocks.
     Bytes block(50000);
     for (auto& b : block) b = static_cast<uint8_t>(rng());
     while (d.size() < (4u << 20)) d.insert(d.end(), block.begin(), block.end());
@@ -176,7 +186,7 @@ void BM_ScanArchivePeak(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   using namespace zefo;
-  for (const char* kind : {"text", "binary", "repetitive"}) {
+  for (const char* kind : {"text", "binary", "repetitive", "incompressible"}) {
     benchmark::RegisterBenchmark((std::string("BM_Zlib/") + kind).c_str(), BM_Zlib, std::string(kind))
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("BM_Inflate/") + kind).c_str(), BM_Inflate, std::string(kind))
@@ -191,9 +201,10 @@ int main(int argc, char** argv) {
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  for (const char* kind : {"text", "binary", "repetitive"}) {
+  for (const char* kind : {"text", "binary", "repetitive", "incompressible"}) {
+    const double goal = std::string(kind) == "repetitive" ? 1.0 : 0.5;
     double z = reporter.rate(std::string("BM_Zlib/") + kind), ours = reporter.rate(std::string("BM_Inflate/") + kind);
-    if (z > 0) std::printf("Inflate / zlib output rate, %-10s: %.2f (goal >= 0.5)\n", kind, ours / z);
+    if (z > 0) std::printf("Inflate / zlib output rate, %-14s: %.2f (goal >= %.1f)\n", kind, ours / z, goal);
   }
   double d = reporter.rate("BM_SevenZip/Deflate"), d64 = reporter.rate("BM_SevenZip/Deflate64");
   if (d > 0 && d64 > 0) std::printf("Deflate64 / Deflate output rate (7-Zip streams): %.2f (goal ~1)\n", d64 / d);

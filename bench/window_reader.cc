@@ -1,12 +1,14 @@
 // The limit a per-file check of this design can reach: walks a folder tree and, for every
-// file, opens it and reads the byte windows the verdict chain reads (the probe, the keyword
-// windows of the file types that have them, the fingerprint sample), then closes it.
+// regular file, opens it once and reads its first 4 KiB; then the rest only of a PE image
+// below 1 MiB and of an HTML page; the two 4,500-byte windows of a script over 9,000 bytes;
+// and the 300-byte fingerprint sample at offset 3,999. Nothing else, and no archive.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,67 +16,77 @@
 
 namespace {
 
-bool EndsWithAny(const std::string& name, std::initializer_list<const char*> exts) {
-  for (const char* e : exts) {
-    size_t n = strlen(e);
-    if (name.size() >= n && strcasecmp(name.c_str() + name.size() - n, e) == 0) return true;
+constexpr off_t kHead = 4096, kWholePe = 1 << 20, kScriptWindow = 4500, kScriptWhole = 9000;
+constexpr off_t kSampleOffset = 3999, kSample = 300, kSampleFrom = 4300;
+
+// The extension after the last dot, upper case.
+std::string Extension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  std::string e = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (char& c : e) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return e;
+}
+
+bool AnyOf(const std::string& e, std::initializer_list<const char*> list) {
+  for (const char* x : list) {
+    if (e == x) return true;
   }
   return false;
 }
 
-size_t files = 0;
-std::vector<char> buf(8 << 20);
+struct Reader {
+  size_t files = 0;
+  uint64_t bytes = 0;
+  std::vector<char> buf = std::vector<char>(kWholePe + kHead);
 
-void CheckFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    ++files;
-    const off_t size = st.st_size;
-    char* b = buf.data();
-    // Archives are read whole by the archive scan (up to 5 MiB).
-    if (EndsWithAny(path, {".zip", ".tar", ".gz", ".tgz", ".jar"}) && size <= (5 << 20)) pread(fd, b, size, 0);
-    char sig[4] = {0};
-    if (pread(fd, b, 64, 0) == 64 && b[0] == 'M' && b[1] == 'Z') {
-      uint32_t nt;
-      memcpy(&nt, b + 60, 4);
-      if (pread(fd, sig, 4, nt) == 4 && sig[0] == 'P' && sig[1] == 'E') {
-        pread(fd, b, 248, nt);
-        pread(fd, b, 400, nt + 248);  // section table
-        pread(fd, b, 40, 0x400);      // entry-point sample
-        // The content windows, and the whole file below 1 MiB.
-        pread(fd, b, 70, 0);
-        pread(fd, b, 176, 69);
-        pread(fd, b, 208, 175);
-        pread(fd, b, 540, 495);
-        pread(fd, b, 200, 175);
-        pread(fd, b, 1040, 1023);
-        if (size < (1 << 20)) pread(fd, b, size, 0);
+  void Read(int fd, off_t length, off_t at) {
+    if (length <= 0) return;
+    const ssize_t n = pread(fd, buf.data(), static_cast<size_t>(length), at);
+    if (n > 0) bytes += static_cast<uint64_t>(n);
+  }
+
+  void CheckFile(const std::string& path, const std::string& name) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      ++files;
+      const off_t size = st.st_size;
+      const off_t head = size < kHead ? size : kHead;
+      const ssize_t got = pread(fd, buf.data(), static_cast<size_t>(head), 0);
+      if (got > 0) bytes += static_cast<uint64_t>(got);
+      bool pe = false;
+      if (got >= 64 && buf[0] == 'M' && buf[1] == 'Z') {
+        uint32_t nt;
+        std::memcpy(&nt, buf.data() + 60, 4);
+        pe = nt + 4 <= static_cast<uint32_t>(got) && std::memcmp(buf.data() + nt, "PE\0\0", 4) == 0;
       }
+      const std::string ext = Extension(name);
+      if ((pe && size < kWholePe) || AnyOf(ext, {"HTM", "HTML"})) {
+        Read(fd, size - head, head);  // the rest
+      } else if (AnyOf(ext, {"VBS", "BAT", "INI", "LNK", "COM", "DB", "VBE", "CMD"}) && size > kScriptWhole) {
+        Read(fd, kScriptWindow - head, head);           // the head window's remainder
+        Read(fd, kScriptWindow, size - kScriptWindow - 1);  // the tail window
+      }
+      if (size > kSampleFrom && !((pe && size < kWholePe))) Read(fd, kSampleOffset + kSample - head, head);
     }
-    if (EndsWithAny(path, {".vbs", ".bat", ".cmd", ".ini", ".exe", ".dll", ".eml", ".lnk", ".db", ".com"})) {
-      pread(fd, b, size < 9000 ? size : 4500, 0);
-      if (size >= 9001) pread(fd, b, 4500, size - 4501);
-    }
-    pread(fd, b, 300, size > 4300 ? 3999 : 0);  // fingerprint sample
+    close(fd);
   }
-  close(fd);
-}
 
-void Walk(const std::string& folder) {
-  DIR* d = opendir(folder.c_str());
-  if (!d) return;
-  std::vector<std::string> dirs;
-  while (dirent* e = readdir(d)) {
-    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
-    std::string p = folder + "/" + e->d_name;
-    if (e->d_type == DT_DIR) dirs.push_back(p);
-    else CheckFile(p);
+  void Walk(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> dirs;
+    while (dirent* e = readdir(d)) {
+      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+      const std::string p = folder + "/" + e->d_name;
+      if (e->d_type == DT_DIR) dirs.push_back(p);
+      else CheckFile(p, e->d_name);
+    }
+    closedir(d);
+    for (const std::string& p : dirs) Walk(p);
   }
-  closedir(d);
-  for (const std::string& p : dirs) Walk(p);
-}
+};
 
 }  // namespace
 
@@ -83,9 +95,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: window_reader FOLDER\n");
     return 2;
   }
-  auto start = std::chrono::steady_clock::now();
-  Walk(argv[1]);
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%zu files in %.3f s\n", files, s);
+  const auto start = std::chrono::steady_clock::now();
+  Reader r;
+  r.Walk(argv[1]);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%zu files, %llu bytes in %.3f s\n", r.files, static_cast<unsigned long long>(r.bytes), s);
   return 0;
 }

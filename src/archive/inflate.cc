@@ -27,6 +27,7 @@ constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 
 // the kind in bits 8-15, the symbol (or link target) in bits 16-31.
 enum Kind : uint32_t { kSymbol = 0, kLink = 1, kEmpty = 2 };
 constexpr int kPrimaryBits = 10;
+constexpr size_t kWholeLimit = size_t{64} << 20;
 
 class HuffmanTable {
  public:
@@ -102,7 +103,9 @@ class Decoder {
  public:
   Decoder(const uint8_t* in, size_t size, size_t limit, bool deflate64)
       : in_(in), size_(size), limit_(limit), deflate64_(deflate64) {
-    out_.reserve(std::min(limit_, std::max<size_t>(size_ * 4, 1 << 16)));
+    // The limit is the size the archive declares, which its reader has bounded: made room for
+    // at once, the output is written once. Past kWholeLimit the buffer grows as it fills.
+    out_.resize(limit_ <= kWholeLimit ? limit_ : std::min(limit_, std::max<size_t>(size_ * 4, 1 << 16)));
   }
 
   InflateResult Run() {
@@ -129,9 +132,20 @@ class Decoder {
     return r;
   }
 
-  Bytes& output() { return out_; }
+  // The bytes written, once Run is done.
+  Bytes& output() {
+    out_.resize(n_);
+    return out_;
+  }
 
  private:
+  // Room for k more output bytes (the caller has checked them against the limit). The buffer
+  // grows by doubling, so that its filling costs once per byte, not once per match.
+  uint8_t* Room(size_t k) {
+    if (out_.size() - n_ < k) out_.resize(std::max({n_ + k, out_.size() * 2, size_t{1} << 16}));
+    return out_.data() + n_;
+  }
+
   static InflateResult Fail(InflateResult r, Failure f) {
     r.failure = f;
     return r;
@@ -191,11 +205,12 @@ class Decoder {
     const uint32_t nlen = in_[pos_ + 2] | in_[pos_ + 3] << 8;
     pos_ += 4;
     if (len != (~nlen & 0xFFFF)) r->code = -2;
-    if (size_ - pos_ < len || limit_ - out_.size() < len) {
+    if (size_ - pos_ < len || limit_ - n_ < len) {
       r->code = -1;
       return false;
     }
-    out_.insert(out_.end(), in_ + pos_, in_ + pos_ + len);
+    if (len) std::memcpy(Room(len), in_ + pos_, len);
+    n_ += len;
     pos_ += len;
     return true;
   }
@@ -270,8 +285,9 @@ class Decoder {
       const int sym = Decode(literal);
       if (sym < 0) return Stop(r, Failure::kInputEnd);
       if (sym < 256) {
-        if (out_.size() >= limit_) return Stop(r, Failure::kOutputFull);
-        out_.push_back(static_cast<uint8_t>(sym));
+        if (n_ >= limit_) return Stop(r, Failure::kOutputFull);
+        *Room(1) = static_cast<uint8_t>(sym);
+        ++n_;
         continue;
       }
       if (sym == 256) return true;
@@ -288,16 +304,25 @@ class Decoder {
       if (dsym < 0) return Stop(r, Failure::kInputEnd);
       if (!Bits(kDistanceExtra[dsym], &extra)) return Stop(r, Failure::kInputEnd);
       const size_t distance = kDistanceBase[dsym] + extra;
-      if (distance > out_.size()) return Stop(r, Failure::kDistanceFar);
-      if (limit_ - out_.size() < length) return Stop(r, Failure::kOutputFull);
-      const size_t from = out_.size() - distance;
-      out_.resize(out_.size() + length);
-      uint8_t* dst = out_.data() + out_.size() - length;
-      const uint8_t* src = out_.data() + from;
+      if (distance > n_) return Stop(r, Failure::kDistanceFar);
+      if (limit_ - n_ < length) return Stop(r, Failure::kOutputFull);
+      uint8_t* dst = Room(length);
+      const uint8_t* src = dst - distance;
+      n_ += length;
       if (distance >= length) {
         std::memcpy(dst, src, length);
+      } else if (distance == 1) {
+        std::memset(dst, *src, length);  // a run of one byte
       } else {
-        for (uint32_t i = 0; i < length; ++i) dst[i] = src[i];  // overlapping: byte by byte
+        // Overlapping: the output repeats with the period `distance`. Copying from src, the
+        // bytes there to copy grow with each copy (done stays a multiple of the period), and
+        // no copy overlaps itself.
+        size_t done = 0;
+        while (done < length) {
+          const size_t k = std::min(distance + done, length - done);
+          std::memcpy(dst + done, src, k);
+          done += k;
+        }
       }
     }
   }
@@ -313,7 +338,8 @@ class Decoder {
   int count_ = 0;
   const size_t limit_;
   const bool deflate64_;
-  Bytes out_;
+  Bytes out_;      // its first n_ bytes are the output
+  size_t n_ = 0;
   HuffmanTable literal_, distance_;              // of the last dynamic block
   HuffmanTable fixed_literal_, fixed_distance_;  // the fixed code, once built
   bool fixed_ready_ = false;
