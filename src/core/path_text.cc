@@ -5,9 +5,19 @@
 namespace zefo {
 namespace {
 
+char Up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Whether the last n characters of the path occur in the list, ASCII letters compared
+// without regard to case (the same answer as a find in both upper-cased, with no copy).
 bool TailInList(std::string_view path, std::string_view list, size_t n) {
-  std::string_view tail = path.size() < n ? path : path.substr(path.size() - n);
-  return AsciiUpper(list).find(AsciiUpper(tail)) != std::string::npos;
+  const std::string_view tail = path.size() < n ? path : path.substr(path.size() - n);
+  if (tail.empty()) return true;
+  for (size_t at = 0; at + tail.size() <= list.size(); ++at) {
+    size_t k = 0;
+    while (k < tail.size() && Up(list[at + k]) == Up(tail[k])) ++k;
+    if (k == tail.size()) return true;
+  }
+  return false;
 }
 
 enum class Kind { kNone, kName, kFolder, kFolderSlash, kDrive, kFullPath };

@@ -1,5 +1,8 @@
 #include "detection/content_patterns.h"
 
+#include <deque>
+
+#include "detection/byte_pattern_set.h"
 #include "detection/bytes_text.h"
 
 namespace zefo {
@@ -32,36 +35,62 @@ bool SalityLayout(std::string_view t) {
   return at('H', 529) && at('w', 541) && at('!', 551) && at('C', 557);
 }
 
+namespace {
+
+// The bytes a read of `length` at 1-based `start` gives from a file whose whole content is
+// `whole`: nothing when the file is empty, the start lies beyond its end or the length
+// exceeds its size; else what is there, up to its end.
+std::string_view Window(std::string_view whole, int32_t start, int32_t length) {
+  const int64_t size = static_cast<int64_t>(whole.size());
+  if (size == 0 || start > size || length > size) return {};
+  return whole.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length));
+}
+
+// The rules of the windows near the start, in their order; a name or empty text.
+template <typename WindowFn>
+std::string WindowRules(const WindowFn& window) {
+  using namespace byte_strings;
+  if (Contains(window(1, 70), kAlmanB2)) return "Win32/Alman.B";
+  const std::string_view rich = window(70, 176);
+  if (Contains(rich, kRich1) || Contains(rich, kRich2)) return "Win32/Oliga";
+  if (Contains(window(176, 208), kSysyer)) return "Win32/Sysyer";
+  if (Contains(window(496, 540), kVitro)) return "Win32/Vitro";
+  if (Contains(window(176, 200), kRamnit)) return "Win32/Ramnit.L";
+  const std::string_view late = window(1024, 1040);
+  if (Contains(late, kTeddy)) return "Win32/TeddyBear";
+  if (Contains(late, kEicar)) return "Heuristic.EICAR-AV";
+  return std::string();
+}
+
+}  // namespace
+
 std::string ScanContentPatterns(FileAccess& fa, int32_t h) {
   using namespace byte_strings;
-  auto window = [&](int32_t start, int32_t length) {
-    Bytes b;
-    fa.VbReadFileB(h, start, length, &b);
-    return b;
-  };
-  if (Contains(AsText(window(1, 70)), kAlmanB2)) return "Win32/Alman.B";
-  const Bytes rich = window(70, 176);
-  if (Contains(AsText(rich), kRich1) || Contains(AsText(rich), kRich2)) return "Win32/Oliga";
-  if (Contains(AsText(window(176, 208)), kSysyer)) return "Win32/Sysyer";
-  if (Contains(AsText(window(496, 540)), kVitro)) return "Win32/Vitro";
-  if (Contains(AsText(window(176, 200)), kRamnit)) return "Win32/Ramnit.L";
-  const Bytes late = window(1024, 1040);
-  if (Contains(AsText(late), kTeddy)) return "Win32/TeddyBear";
-  if (Contains(AsText(late), kEicar)) return "Heuristic.EICAR-AV";
   const int32_t size = fa.VbFileLen(h);
-  if (size < 1048576) {
-    const Bytes whole = window(1, size);
-    const std::string_view w = AsText(whole);
-    if (Contains(w, kAlmanB3)) return "Win32/Alman.B";
-    if (Contains(w, kService1)) return "Win32/Service";
-    if (Contains(w, kRunOnce)) return "Win32/Bumercia";
-    if (Contains(w, kKsplood)) return "Win32/KSplood";
-    if (Contains(w, kService2)) return "Win32/Service";
-    if (Contains(w, kSpooler)) return "Win32/Spooler";
-    if (SalityLayout(w)) return "Win32/Sality";
-    return std::string();
+  if (size > 0 && size < 1048576) {
+    // The whole file, read once: the windows are pieces of it, and the byte strings of the
+    // whole are found in one pass, reported in the rules' order.
+    Bytes bytes;
+    fa.VbReadFileB(h, 1, size, &bytes);
+    const std::string_view whole = AsText(bytes);
+    std::string name = WindowRules([whole](int32_t start, int32_t length) { return Window(whole, start, length); });
+    if (!name.empty()) return name;
+    static const BytePatternSet kWholeFile({kAlmanB3, kService1, kRunOnce, kKsplood, kService2, kSpooler});
+    static constexpr const char* kNames[] = {"Win32/Alman.B",  "Win32/Service", "Win32/Bumercia",
+                                             "Win32/KSplood", "Win32/Service", "Win32/Spooler"};
+    const int first = BytePatternSet::First(kWholeFile.Find(whole));
+    if (first >= 0) return kNames[first];
+    return SalityLayout(whole) ? "Win32/Sality" : std::string();
   }
-  return SalityLayout(AsText(late)) ? "Win32/Sality" : std::string();
+  std::deque<Bytes> reads;  // the windows' bytes stay where they are while others are read
+  auto window = [&](int32_t start, int32_t length) {
+    reads.emplace_back();
+    fa.VbReadFileB(h, start, length, &reads.back());
+    return AsText(reads.back());
+  };
+  const std::string name = WindowRules(window);
+  if (!name.empty() || size <= 0) return name;  // a size that cannot be read: no whole to search
+  return SalityLayout(window(1024, 1040)) ? "Win32/Sality" : std::string();
 }
 
 }  // namespace zefo

@@ -41,15 +41,13 @@ constexpr PatternRow kEntryPointPatternTable[] = {
      "Fanny", Rule::kSubstring},
 };
 
-std::vector<std::string_view> SplitCommas(std::string_view s) {
-  std::vector<std::string_view> pieces;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = s.find(',', start);
-    pieces.push_back(s.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) return pieces;
-    start = comma + 1;
-  }
+// The comma-separated piece of s that starts at *at, moving *at past its comma, or to npos
+// after the last piece.
+std::string_view NextPiece(std::string_view s, size_t* at) {
+  const size_t comma = s.find(',', *at);
+  const std::string_view piece = s.substr(*at, comma == std::string_view::npos ? std::string_view::npos : comma - *at);
+  *at = comma == std::string_view::npos ? std::string_view::npos : comma + 1;
+  return piece;
 }
 
 }  // namespace
@@ -63,12 +61,17 @@ std::string EntryPointText(const Bytes& sample) {
 
 int PatternScore(std::string_view candidate, std::string_view pattern) {
   if (pattern.size() > 255) return 0;
-  const std::vector<std::string_view> p = SplitCommas(pattern);
-  const std::vector<std::string_view> c = SplitCommas(candidate.substr(0, pattern.size()));
-  if (c.size() < p.size()) return 0;
-  size_t count = 0;
-  for (size_t i = 0; i < p.size(); ++i) count += (p[i] == "XX" || c[i] == p[i]);
-  return static_cast<int>(std::lround(static_cast<double>(count) / static_cast<double>(p.size()) * 100.0));
+  // The pieces of both side by side, without splitting either into a table: a candidate
+  // with fewer pieces than the pattern scores 0.
+  const std::string_view c = candidate.substr(0, pattern.size());
+  size_t p_at = 0, c_at = 0, pieces = 0, count = 0;
+  while (p_at != std::string_view::npos) {
+    if (c_at == std::string_view::npos) return 0;
+    const std::string_view want = NextPiece(pattern, &p_at), got = NextPiece(c, &c_at);
+    ++pieces;
+    count += want == "XX" || got == want;
+  }
+  return static_cast<int>(std::lround(static_cast<double>(count) / static_cast<double>(pieces) * 100.0));
 }
 
 bool WildcardSearch(std::string_view text, std::string_view pattern) {

@@ -1,3 +1,4 @@
+#include "detection/byte_pattern_set.h"
 #include "detection/keyword_set.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,41 @@ TEST(KeywordSetTest, RefusesKeywordsItCannotAnswer) {
   EXPECT_THROW(KeywordSet({"lower"}, KeywordSet::ZeroBytes::kKept), std::invalid_argument);
   EXPECT_THROW(KeywordSet({""}, KeywordSet::ZeroBytes::kKept), std::invalid_argument);
   EXPECT_THROW(KeywordSet({std::string_view("A\0B", 3)}, KeywordSet::ZeroBytes::kKept), std::invalid_argument);
+}
+
+TEST(BytePatternSetTest, FindsEachByteStringWhereverItStartsAndNothingElse) {
+  using namespace std::literals;
+  const BytePatternSet set({"MZ"sv, "\x0C\x28\xDA\x49"sv, "\0\0\0"sv, "ab"sv, "abc"sv});
+  struct Case {
+    std::string_view text;
+    uint64_t found;
+  } cases[] = {
+      {"", 0},
+      {"M", 0},
+      {"MZ", 0b1},
+      {"xxMZ", 0b1},
+      {"mz", 0},  // exact bytes, no folding
+      {"\x0C\x28\xDA\x48 \x0C\x28\xDA\x49"sv, 0b10},
+      {"\x0C\x28\xDA"sv, 0},  // cut at the end
+      {"\0\0"sv, 0},
+      {"x\0\0\0"sv, 0b100},
+      {"abc MZ"sv, 0b11001},
+      {"ab", 0b01000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(set.Find(c.text), c.found) << testing::PrintToString(std::string(c.text));
+  EXPECT_EQ(BytePatternSet::First(0b11000), 3);
+
+  // Strings that begin with more than 16 different bytes are found by the skipping pass.
+  const BytePatternSet many({"a1x"sv, "b2xx"sv, "c3x"sv, "d4x"sv, "e5x"sv, "f6x"sv, "g7x"sv, "h8x"sv, "i9x"sv, "j0x"sv,
+                             "k1x"sv, "l2x"sv, "m3x"sv, "n4x"sv, "o5x"sv, "p6x"sv, "q7x"sv});
+  const std::string long_text = std::string(100, '-') + "q7x" + std::string(50, 'x') + "a1" + "b2xx";
+  EXPECT_EQ(many.Find(long_text), BytePatternSet::Bit(16) | BytePatternSet::Bit(1));
+  EXPECT_EQ(many.Find("a1x"), BytePatternSet::Bit(0));
+  EXPECT_EQ(many.Find("a1"), 0u);
+  // Long texts pass the vector loop, their ends the byte loop.
+  EXPECT_EQ(set.Find(std::string(1000, '\0') + "MZ"), BytePatternSet::Bit(0));
+  EXPECT_EQ(set.Find(std::string(31, 'x') + "ab" + std::string(40, 'y')), BytePatternSet::Bit(3));
+  EXPECT_EQ(BytePatternSet::First(0), -1);
 }
 
 }  // namespace

@@ -2,62 +2,85 @@
 
 #include "core/path_text.h"
 #include "detection/bytes_text.h"
+#include "detection/byte_pattern_set.h"
 #include "detection/content_patterns.h"
+#include "detection/keyword_set.h"
 
 namespace zefo {
 namespace {
 
-bool Any(std::string_view c, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words) if (Contains(c, w)) return true;
-  return false;
+// The keywords of the member rules, found in one pass over the member's folded text.
+enum Word : size_t {
+  kIMissYou, kMsft, kAutorunSection, kDotPif, kDotBat, kDotCmd, kShell, kOpenCommand, kExploreCommand, kWscript,
+  kDotScr, kDotVbs, kDotDb, kVbscriptEngine, kKillExplorer, kDelExplorer, kAssocExe, kTaskkill, kRegWrite,
+  kScriptFullName, kFormatC, kFormatD, kAutoexec, kVersionRun,
+};
+
+const KeywordSet& MemberWords() {
+  static const KeywordSet words({"IMISSYOU", "MSFT", "[AUTORUN]", ".PIF", ".BAT", ".CMD", "SHELL", "OPEN\\COMMAND",
+                                 "EXPLORE\\COMMAND", "WSCRIPT", ".SCR", ".VBS", ".DB", "//E:VBSCRIPT",
+                                 "KILL EXPLORER.EXE", "DEL EXPLORER.EXE", "ASSOC .EXE=", "TASKKILL", "REGWRITE",
+                                 "WSCRIPT.SCRIPTFULLNAME", "FORMAT C:\\", "FORMAT D:\\", "AUTOEXEC.BAT",
+                                 "VERSION\\RUN"},
+                                KeywordSet::ZeroBytes::kKept);
+  return words;
 }
 
-std::string ByContent(std::string_view t, const std::string& u) {
+struct Found {
+  uint64_t bits;
+  bool operator()(Word w) const { return (bits & KeywordSet::Bit(w)) != 0; }
+  bool Any(std::initializer_list<Word> words) const {
+    for (Word w : words) if ((*this)(w)) return true;
+    return false;
+  }
+};
+
+std::string ByContent(std::string_view t, const Found& u) {
   using namespace byte_strings;
   if (StartsWith(t, "MZ")) {
-    if (Contains(u, "IMISSYOU")) return "Win32/Runonce";
-    const std::pair<std::string_view, const char*> rows[] = {
-        {kAlmanA, "Win32/Alman.A"},   {kAlmanB1, "Win32/Alman.B"},   {kAlmanB2, "Win32/Alman.B"},
-        {kRich1, "Win32/Oliga"},      {kRich2, "Win32/Oliga"},       {kSysyer, "Win32/Sysyer"},
-        {kVitro, "Win32/Vitro"},      {kRamnit, "Win32/Ramnit.L"},   {kTeddy, "Win32/TeddyBear"},
-        {kAlmanB3, "Win32/Alman.B"},  {kService1, "Win32/Service"},  {kRunOnce, "Win32/Runonce"},
-        {kEicar, "Heuristic.Eicar !!!"}, {kService2, "Win32/Service"}, {kSpooler, "Win32/Spooler"},
+    if (u(kIMissYou)) return "Win32/Runonce";
+    // The byte strings in the order of their rules, found in one pass.
+    static const BytePatternSet kStrings({kAlmanA, kAlmanB1, kAlmanB2, kRich1, kRich2, kSysyer, kVitro, kRamnit, kTeddy,
+                                          kAlmanB3, kService1, kRunOnce, kEicar, kService2, kSpooler});
+    static constexpr const char* kNames[] = {
+        "Win32/Alman.A", "Win32/Alman.B",  "Win32/Alman.B",   "Win32/Oliga",       "Win32/Oliga",
+        "Win32/Sysyer",  "Win32/Vitro",    "Win32/Ramnit.L",  "Win32/TeddyBear",   "Win32/Alman.B",
+        "Win32/Service", "Win32/Runonce",  "Heuristic.Eicar !!!", "Win32/Service", "Win32/Spooler",
     };
-    for (const auto& [bytes, name] : rows) {
-      if (Contains(t, bytes)) return name;
-    }
+    const int first = BytePatternSet::First(kStrings.Find(t));
+    if (first >= 0) return kNames[first];
     if (SalityLayout(t)) return "Win32/Sality";
   } else if (StartsWith(t, "MS")) {
-    if (Contains(u, "MSFT")) return "Win32:Malware-Gen";
+    if (u(kMsft)) return "Win32:Malware-Gen";
   } else if (StartsWith(t, "HE")) {
-    if (Contains(u, "IMISSYOU")) return "FakeMail.R[Vrt]";
+    if (u(kIMissYou)) return "FakeMail.R[Vrt]";
   }
   return std::string();
 }
 
-std::string ByName(std::string_view t, const std::string& u, const std::string& n, const YieldHook& yield) {
-  if (ExtensionInList(n, "HTML HTM HTA") && Contains(u, "IMISSYOU")) return "Infected HTML";
+std::string ByName(std::string_view t, const Found& u, const std::string& n, const YieldHook& yield) {
+  if (ExtensionInList(n, "HTML HTM HTA") && u(kIMissYou)) return "Infected HTML";
   if (ExtensionInList(n, "INF")) {
-    const bool autorun = Contains(u, "[AUTORUN]");
-    if (autorun && Contains(u, ".PIF")) return "Malware Autorun";
-    if (autorun && Contains(u, ".BAT")) return "Trojan.Autorun.lnk";
-    if (autorun && (Contains(u, ".CMD") || Contains(u, "SHELL"))) return "Trojan.Autorun.Ink";
-    if (autorun && Contains(u, "OPEN\\COMMAND")) return "Malware Autorun";
-    if (autorun && Contains(u, "EXPLORE\\COMMAND")) return "Trojan.Autorun.Ink";
-    if (Contains(u, "WSCRIPT")) return "Trojan.Autorun.Ink";
+    const bool autorun = u(kAutorunSection);
+    if (autorun && u(kDotPif)) return "Malware Autorun";
+    if (autorun && u(kDotBat)) return "Trojan.Autorun.lnk";
+    if (autorun && (u(kDotCmd) || u(kShell))) return "Trojan.Autorun.Ink";
+    if (autorun && u(kOpenCommand)) return "Malware Autorun";
+    if (autorun && u(kExploreCommand)) return "Trojan.Autorun.Ink";
+    if (u(kWscript)) return "Trojan.Autorun.Ink";
   }
-  if (ExtensionInList(n, "LNK") && Any(u, {".SCR", ".VBS", ".DB", "//E:VBSCRIPT"})) return "Gen-LnkVirut[lnk]";
-  if (ExtensionInList(n, "BAT CMD") && Any(u, {"KILL EXPLORER.EXE", "DEL EXPLORER.EXE", "ASSOC .EXE=", "TASKKILL"})) {
+  if (ExtensionInList(n, "LNK") && u.Any({kDotScr, kDotVbs, kDotDb, kVbscriptEngine})) return "Gen-LnkVirut[lnk]";
+  if (ExtensionInList(n, "BAT CMD") && u.Any({kKillExplorer, kDelExplorer, kAssocExe, kTaskkill})) {
     return "Gen-BotVirut[Bsc]";
   }
   if (ExtensionInList(n, "VBS BAT INI .DB VBE COM")) {
-    if (Contains(u, "REGWRITE") && Contains(u, "WSCRIPT")) return "Gen-ScriptVirut[Scp]";
-    if (Any(u, {"WSCRIPT.SCRIPTFULLNAME", "FORMAT C:\\", "FORMAT D:\\", "AUTOEXEC.BAT"})) return "Gen-ScriptVirut[Scp]";
-    if (Contains(u, "VERSION\\RUN")) {
-      if (Contains(u, ".BAT")) return "Gen-ScriptVirut[BAT]";
-      if (Contains(u, ".CMD")) return "Gen-ScriptVirut[cmd]";
-      if (Contains(u, ".VBS")) return "Gen-ScriptVirut[Vbs]";
-      if (Contains(u, ".PIF")) return "Wuttara.Generator";
+    if (u(kRegWrite) && u(kWscript)) return "Gen-ScriptVirut[Scp]";
+    if (u.Any({kScriptFullName, kFormatC, kFormatD, kAutoexec})) return "Gen-ScriptVirut[Scp]";
+    if (u(kVersionRun)) {
+      if (u(kDotBat)) return "Gen-ScriptVirut[BAT]";
+      if (u(kDotCmd)) return "Gen-ScriptVirut[cmd]";
+      if (u(kDotVbs)) return "Gen-ScriptVirut[Vbs]";
+      if (u(kDotPif)) return "Wuttara.Generator";
     }
   }
   if (Contains(t, byte_strings::kKsplood)) return "Win32/KSplood";
@@ -69,7 +92,8 @@ std::string ByName(std::string_view t, const std::string& u, const std::string& 
 
 std::string ArchiveMemberVerdict(const Bytes& data, int32_t n, const std::string& member_name, const YieldHook& yield) {
   const std::string_view t = AsText(data).substr(0, n < 0 ? 0 : static_cast<size_t>(n));
-  const std::string u = UpperText(t);
+  // The upper-cased text's keywords, without upper-casing the text.
+  const Found u{MemberWords().Find(t)};
   std::string name = ByContent(t, u);
   if (name.empty()) name = ByName(t, u, UpperText(member_name), yield);
   return name;

@@ -66,7 +66,13 @@ bool CheckScript(const ScriptCheckInput& in, std::string* name) {
 
 HtmlVerdict CheckHtml(const ScriptCheckInput& page, const std::string& app_folder, std::string* script_text) {
   if (!Extension4InList(page.path, ".HTM HTML")) return HtmlVerdict::kNoHit;
-  const std::string h = UpperText(ReadHandleText(*page.files, page.handle));
+  const std::string text = ReadHandleText(*page.files, page.handle);
+  // A page holds none of the three markers in the common case: one pass over its bytes says
+  // so, and only a page that holds one is upper-cased.
+  static const KeywordSet kMarkers({"<SCRIPT LANGUAGE=VBSCRIPT><!--", "<SCRIPT LANGUAGE=\"VBSCRIPT\">", "OPEN(\"README.EML"},
+                                   KeywordSet::ZeroBytes::kKept);
+  if (kMarkers.Find(text) == 0) return HtmlVerdict::kNoHit;
+  const std::string h = UpperText(text);
   std::string start, end;
   if (Contains(h, "<SCRIPT LANGUAGE=VBSCRIPT><!--")) {
     start = "<SCRIPT LANGUAGE=VBSCRIPT><!--";
