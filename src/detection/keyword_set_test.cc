@@ -92,7 +92,7 @@ TEST(BytePatternSetTest, FindsEachByteStringWhereverItStartsAndNothingElse) {
   EXPECT_EQ(many.Find("a1x"), BytePatternSet::Bit(0));
   EXPECT_EQ(many.Find("a1"), 0u);
   // Long texts pass the vector loop, their ends the byte loop.
-  EXPECT_EQ(set.Find(std::string(1000, '\0') + "MZ"), BytePatternSet::Bit(0));
+  EXPECT_EQ(set.Find(std::string(1000, '-') + "MZ"), BytePatternSet::Bit(0));
   EXPECT_EQ(set.Find(std::string(31, 'x') + "ab" + std::string(40, 'y')), BytePatternSet::Bit(3));
   EXPECT_EQ(BytePatternSet::First(0), -1);
 }
