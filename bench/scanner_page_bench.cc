@@ -63,7 +63,7 @@ void BM_ScannerPage(benchmark::State& state) {
   env.fs = &fs;
   env.detections = &detections;
   env.pick_folder = [] { return std::string("C:\\tree"); };
-  env.check_file = [](const std::string& p, WalkMemo*) { benchmark::DoNotOptimize(p.data()); };
+  env.check_file = [](const std::string& p, WalkMemo*, ResultSink*) { benchmark::DoNotOptimize(p.data()); };
   env.yield = [] {};
   ScannerPage page(env);
   int64_t files = 0;

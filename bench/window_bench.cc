@@ -34,9 +34,10 @@ void RunUntil(F done) {
 }
 
 std::unique_ptr<Desktop> MakeDesktop(zefo::FileSystem* fs, const std::string& app, const std::string& tree,
-                                     zefo::FakeShell* shell = nullptr) {
+                                     zefo::FakeShell* shell = nullptr, int threads = 1) {
   DesktopOptions o;
   o.fs = fs;
+  o.scan_threads = threads;
   if (shell) o.shell_windows = shell->factory();
   o.app_folder = app;
   o.pick_scan_folder = [tree] { return tree; };
@@ -77,31 +78,33 @@ int main(int argc, char** argv) {
     records = d->program().signatures().count();
   }
 
-  // The Custom Scan through the window, best of three; the probe timer sees every stall.
-  auto d = MakeDesktop(fs.get(), app_folder, tree);
-  d->Start("/U");
-  double window_rate = 0, longest_stall_ms = 0;
+  // The Custom Scan through the window against zefo-cli on the same tree and AppFolder (no
+  // clean-file cache on either side), on 1 and 2 threads, best of three each; the probe
+  // timer sees every stall of the window's event loop.
+  double longest_stall_ms = 0;
   int64_t files = 0;
-  for (int i = 0; i < 3; ++i) {
-    zefo::ui::StallProbe probe;
-    const auto t0 = std::chrono::steady_clock::now();
-    d->program().ClickScan(2);
-    RunUntil([&] { return !d->worker().busy() && !d->program().scanner().running(); });
-    const double s = Seconds(t0);
-    files = d->program().scanner().job().scanned;
-    window_rate = std::max(window_rate, files / s);
-    longest_stall_ms = std::max(longest_stall_ms, static_cast<double>(probe.longest_ms()));
-  }
-
-  // zefo-cli scan of the same tree with the same AppFolder, best of three.
-  const std::string command = "'" + cli + "' --machine='" + prefix + "' --app-folder='" + app_host + "' scan '" +
-                              tree_host + "' > /dev/null 2>&1";
-  double cli_rate = 0;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const int rc = std::system(command.c_str());
-    if (rc == -1) return 2;
-    cli_rate = std::max(cli_rate, files / Seconds(t0));
+  double window_rate[3] = {0, 0, 0}, cli_rate[3] = {0, 0, 0};
+  for (int threads = 1; threads <= 2; ++threads) {
+    auto d = MakeDesktop(fs.get(), app_folder, tree, nullptr, threads);
+    d->Start("/U");
+    for (int i = 0; i < 3; ++i) {
+      zefo::ui::StallProbe probe;
+      const auto t0 = std::chrono::steady_clock::now();
+      d->program().ClickScan(2);
+      RunUntil([&] { return !d->worker().busy() && !d->program().scanner().running(); });
+      const double s = Seconds(t0);
+      files = d->program().scanner().job().scanned;
+      window_rate[threads] = std::max(window_rate[threads], files / s);
+      longest_stall_ms = std::max(longest_stall_ms, static_cast<double>(probe.longest_ms()));
+    }
+    const std::string command = "'" + cli + "' --machine='" + prefix + "' --app-folder='" + app_host +
+                                "' scan --no-cache --threads=" + std::to_string(threads) + " '" + tree_host +
+                                "' > /dev/null 2>&1";
+    for (int i = 0; i < 3; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (std::system(command.c_str()) == -1) return 2;
+      cli_rate[threads] = std::max(cli_rate[threads], files / Seconds(t0));
+    }
   }
 
   // Real-time protection checks a big folder opened in the file manager.
@@ -131,10 +134,12 @@ int main(int argc, char** argv) {
 
   std::printf("\nstart-up to a shown main window (%d records): %.0f ms (goal < 300 ms)\n", records, startup * 1000);
   std::printf("longest event-loop stall during a scan:       %.0f ms (goal < 50 ms)\n", longest_stall_ms);
-  std::printf("Custom Scan through the window: %8.0f files/s (%lld files)\n", window_rate,
-              static_cast<long long>(files));
-  std::printf("zefo-cli scan of the same tree: %8.0f files/s\n", cli_rate);
-  std::printf("window / zefo-cli:              %8.2f (goal >= 0.95)\n", window_rate / cli_rate);
+  for (int threads = 1; threads <= 2; ++threads) {
+    std::printf("%d thread%s: Custom Scan through the window %8.0f files/s (%lld files), zefo-cli %8.0f files/s: "
+                "%.2f (goal >= 0.95)\n",
+                threads, threads > 1 ? "s" : " ", window_rate[threads], static_cast<long long>(files),
+                cli_rate[threads], window_rate[threads] / cli_rate[threads]);
+  }
   std::printf("real-time check of a %d-file folder: %.0f ms, longest event-loop stall %.0f ms\n", folder_files,
               folder_s * 1000, folder_stall_ms);
   return 0;

@@ -76,9 +76,10 @@ Program::Program(ProgramEnvironment env)
 
   ScannerEnvironment se;
   se.fs = env_.fs;
-  se.check_file = [this](const std::string& path, WalkMemo* walk) {
-    pipeline_->Check(path, Entry::kFile, &lists_.mal, walk);
+  se.check_file = [this](const std::string& path, WalkMemo* walk, ResultSink* sink) {
+    pipeline_->Check(path, Entry::kFile, sink, walk);
   };
+  se.threads = std::max(1, env_.scan_threads);
   se.detections = &lists_.mal;
   se.skipped = &lists_.skipped;
   se.scan_ended = [this](const ScanSummary& s) {

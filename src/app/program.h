@@ -90,6 +90,8 @@ struct ProgramEnvironment {
   // The splash's status and bar changed during the window start's loading: the windows
   // paint it before going on. Empty: nothing is painted.
   std::function<void()> paint_splash;
+  // Threads that check the files of the scanner page's scans (as zefo-cli's --threads).
+  int scan_threads = 1;
   // Files found clean and unchanged since are not read again; none: every file is read.
   VerdictCache* verdict_cache = nullptr;
   // A scan of the scanner page ended (on the windows' thread), and an action was taken on a

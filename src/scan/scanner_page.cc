@@ -283,7 +283,25 @@ void ScannerPage::WalkFolder(const std::string& folder, bool top) {
   if (top) {  // one memo for the whole walk of a target
     WalkMemo memo(env_.fs);
     walk_memo_ = &memo;
-    WalkFolderBelow(folder, true);
+    if (env_.threads > 1 && env_.check_file) {
+      // The checks run beside the walk; files still waiting when Stop is pressed are not
+      // checked. Every row is in the list before the report.
+      CheckPool pool(
+          env_.threads,
+          [this](const std::string& path, WalkMemo* walk, ResultSink* sink) {
+            if (walk_enabled_) env_.check_file(path, walk, sink);
+          },
+          [this](const std::vector<DetectionRecord>& rows) {
+            if (!env_.detections) return;
+            for (const DetectionRecord& row : rows) env_.detections->AddDetectionRow(row, kScrollAfterRows);
+          });
+      pool_ = &pool;
+      WalkFolderBelow(folder, true);
+      pool.Finish();
+      pool_ = nullptr;
+    } else {
+      WalkFolderBelow(folder, true);
+    }
     walk_memo_ = nullptr;
     return;
   }
@@ -300,11 +318,8 @@ void ScannerPage::WalkFolderBelow(const std::string& folder, bool top) {
     // The pause ends with Resume, or when the walk was stopped meanwhile (a Stop that the
     // program presses itself, as closing the window does).
     while (paused_ && walk_enabled_) {
-      if (env_.yield) {
-        env_.yield();
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+      if (env_.yield) env_.yield();
+      if (paused_ && walk_enabled_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!walk_enabled_) break;
     if (Excluded(full)) {
@@ -333,7 +348,11 @@ void ScannerPage::CheckReachedFile(const std::string& path) {
     --job_.remaining;
   }
   if (!Options().On(Option::kFilterByExtension) || PassesExtensionFilter(path)) {
-    if (env_.check_file) env_.check_file(path, walk_memo_);
+    if (pool_) {
+      pool_->Add(path, walk_memo_);
+    } else if (env_.check_file) {
+      env_.check_file(path, walk_memo_, env_.detections);
+    }
   } else {
     std::lock_guard lock(mu_);
     ++job_.ignored;

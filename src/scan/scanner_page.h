@@ -22,6 +22,7 @@
 #include "detection/detection_record.h"
 #include "platform/file_system.h"
 #include "platform/shell.h"
+#include "scan/check_pool.h"
 #include "scan/process_scan.h"
 #include "scan/result_list.h"
 #include "scan/scan_targets.h"
@@ -39,9 +40,11 @@ struct ScanSummary {
 
 struct ScannerEnvironment {
   FileSystem* fs = nullptr;
-  // The per-file check; its detection rows go to detections. walk: the memo of the walk that
-  // reached the file (none for a file named on its own).
-  std::function<void(const std::string& path, WalkMemo* walk)> check_file;
+  // The per-file check; its detection rows go to sink. walk: the memo of the walk that
+  // reached the file (none for a file named on its own). With threads > 1 it runs on that
+  // many threads while the page walks, the rows reaching detections in walk order.
+  std::function<void(const std::string& path, WalkMemo* walk, ResultSink* sink)> check_file;
+  int threads = 1;
   ResultList* detections = nullptr;  // the detection list, cleared by every button-started scan
   ResultList* skipped = nullptr;     // files the checks could not finish, cleared with it
   // Told on the page's thread as each scan's report is shown.
@@ -152,6 +155,7 @@ class ScannerPage : public ScanProgress {
   std::string pending_target_;
   std::atomic<bool> running_{false}, walk_enabled_{false}, total_known_{true}, paused_{false};
   WalkMemo* walk_memo_ = nullptr;  // of the scanning walk under way
+  CheckPool* pool_ = nullptr;      // its checks, when they run on several threads
   std::function<bool(const std::string& path)> excluded_;  // the exclusions of the scan under way
   bool Excluded(const std::string& path) const { return excluded_ && excluded_(path); }
   // The scan under way, for its summary.

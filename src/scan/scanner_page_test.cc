@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <set>
 
 #include <future>
@@ -38,9 +40,10 @@ class ScannerTest : public ::testing::Test {
     env.fs = &fs_;
     env.detections = &lists_.mal;
     env.dlock = &lists_.dlock;
-    env.check_file = [this](const std::string& path, WalkMemo*) {
+    env.check_file = [this](const std::string& path, WalkMemo*, ResultSink* sink) {
+      std::lock_guard lock(checked_mu_);
       checked_.push_back(path);
-      if (NamePart(path).rfind("bad", 0) == 0) lists_.mal.AddDetectionRow({"Test.Virus", path, "1"}, kScrollAfterRows);
+      if (NamePart(path).rfind("bad", 0) == 0) sink->AddDetectionRow({"Test.Virus", path, "1"}, kScrollAfterRows);
     };
     env.options = [this] { return settings_; };
     env.protection_active = &protection_;
@@ -57,8 +60,19 @@ class ScannerTest : public ::testing::Test {
       if (excluded_.empty()) return nullptr;
       return [this](const std::string& path) { return excluded_.count(path) > 0; };
     };
+    env_ = env;
     page_ = std::make_unique<ScannerPage>(env);
     LayoutLists(lists_);
+  }
+  // The page again, its checks on this many threads.
+  void UseThreads(int threads) {
+    env_.threads = threads;
+    page_ = std::make_unique<ScannerPage>(env_);
+  }
+  std::vector<std::string> DetectedPaths() {
+    std::vector<std::string> r;
+    for (const ListRow& row : lists_.mal.Rows()) r.push_back(row.Column(2));
+    return r;
   }
 
   // Files a..b below folder, "n<i>.exe".
@@ -78,10 +92,44 @@ class ScannerTest : public ::testing::Test {
   int yields_ = 0;
   bool ended_ = false;
   std::function<void(int)> on_yield;
+  std::mutex checked_mu_;
   std::vector<std::string> checked_;
+  ScannerEnvironment env_;
   std::set<std::string> excluded_;  // machine paths the user's exclusions name
   std::unique_ptr<ScannerPage> page_;
 };
+
+TEST_F(ScannerTest, ChecksOnSeveralThreadsGiveTheRowsInWalkOrder) {
+  for (int d = 0; d < 6; ++d) {
+    const std::string folder = "C:\\t\\d" + std::to_string(d);
+    PutFiles(folder, 90);
+    fs_.PutFile(folder + "\\bad" + std::to_string(d) + ".exe", "x");
+  }
+  picked_ = "C:\\t";
+  page_->ClickScan(2);
+  const std::vector<std::string> one_thread = DetectedPaths();
+  ASSERT_EQ(one_thread.size(), 6u);
+  for (int threads : {2, 4}) {
+    UseThreads(threads);
+    checked_.clear();
+    page_->ClickScan(2);
+    EXPECT_EQ(DetectedPaths(), one_thread) << threads << " threads";
+    EXPECT_EQ(checked_.size(), 546u);
+    EXPECT_EQ(page_->job().scanned, 546);
+    EXPECT_EQ(page_->view().label3.text, "THREAT DETECTED!!!");
+    EXPECT_FALSE(page_->running());
+  }
+  // Stop in the middle: the files still waiting are not checked, and the report comes.
+  UseThreads(2);
+  checked_.clear();
+  int walked = 0;
+  on_yield = [&](int) {
+    if (Scanning() && ++walked == 100) page_->PressStop();
+  };
+  page_->ClickScan(2);
+  EXPECT_FALSE(page_->running());
+  EXPECT_LT(checked_.size(), 546u);
+}
 
 TEST_F(ScannerTest, CustomScanCountsThenScansAndReports) {
   PutFiles("C:\\t", 3);
@@ -373,7 +421,7 @@ TEST(ScannerThreadTest, AScanOnAWorkerThreadStopsFromTheWindowThread) {
   env.fs = &fs;
   env.detections = &detections;
   env.pick_folder = [] { return std::string("C:\\t"); };
-  env.check_file = [&](const std::string&, WalkMemo*) {
+  env.check_file = [&](const std::string&, WalkMemo*, ResultSink*) {
     if (checked++ == 0) {
       first_checked.set_value();
       go.wait();

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QThread>
 #include <QUrl>
 #include <ctime>
 
@@ -93,7 +94,13 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
       options_.pick_restore_folder ? options_.pick_restore_folder : [this] { return PickFolder("Choose Path :"); };
   env.open_url = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
   env.run_scan = [this](std::function<void()> scan) { worker_.Start(std::move(scan)); };
-  env.yield = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+  // The windows' thread keeps drawing during long loops it runs itself (the fixes, the
+  // quarantine list); a scan's worker thread has no events of its own to process.
+  env.yield = [] {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+  };
   env.post = [this](std::function<void()> work) {
     QMetaObject::invokeMethod(this, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
   };
@@ -107,6 +114,7 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   };
   if (!options_.cache_path.empty()) cache_ = std::make_unique<CleanFileCache>(options_.cache_path, DayNumber());
   env.verdict_cache = cache_.get();
+  env.scan_threads = options_.scan_threads;
   env.scan_ended = [this](const ScanSummary& s) { RecordScan(s); };
   env.detection_action = [this](const std::string& path, const std::string& action) {
     if (ScanHistory* h = History()) h->SetAction(HostPathOfRow(*options_.fs, path), action);

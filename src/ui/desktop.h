@@ -52,6 +52,8 @@ struct DesktopOptions {
   // How long each step of the window start's splash stays in view (its first paint is
   // always waited for).
   int splash_step_ms = 0;
+  // Threads that check the files of the scanner page's scans.
+  int scan_threads = 1;
 };
 
 // Said once when the main window is closed on a desktop without a tray.

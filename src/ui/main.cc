@@ -2,6 +2,7 @@
 // file manager's menu), "/U" (open the main window), nothing (start in the background). A
 // program already running in the session takes a later start's switches instead.
 #include <QApplication>
+#include <algorithm>
 #include <iostream>
 #include <thread>
 
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   options.history_path = UserHistoryPath();
   options.cache_path = UserCleanFileCachePath();
   options.splash_step_ms = 400;
+  // The scans check files on every processor the machine has (up to 8), as zefo-cli can.
+  options.scan_threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   options.schedules = ui::CliScheduleHooks(exe + "/zefo-cli", {"--app-folder=" + host_app_folder, "--machine=" + fs->prefix()});
 
   ui::Desktop desktop(options);
