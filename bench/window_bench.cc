@@ -7,6 +7,8 @@
 // VirDb\db1.dbC and Setting.ini; FOLDER a big folder that real-time protection checks while
 // the event loop is watched)
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMessageBox>
 #include <atomic>
 #include <chrono>
@@ -30,7 +32,13 @@ using zefo::ui::DesktopOptions;
 
 template <typename F>
 void RunUntil(F done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // The event loop as the program runs it: asleep until an event or the next look (a loop
+  // that only spins would take a processor from the scan's threads).
+  while (!done()) {
+    QEventLoop loop;
+    QTimer::singleShot(2, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
 }
 
 std::unique_ptr<Desktop> MakeDesktop(zefo::FileSystem* fs, const std::string& app, const std::string& tree,
