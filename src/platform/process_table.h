@@ -23,9 +23,9 @@ struct ProcessRecord {
   bool in_debug = false;
   bool locked = false;
   bool hidden = false;
-  bool kernel_thread = false;  // a thread of the kernel's own, with no program image
   std::string name;         // the image file's name ("bash", "notepad.exe"); else the kernel's name
   std::string path;         // machine path of the image; empty when unreadable
+  bool kernel_thread = false;  // a thread of the kernel's own, with no program image
 };
 
 class ProcessTable {
