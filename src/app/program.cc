@@ -282,9 +282,10 @@ void Program::ShowSplashStep(int percent, const char* text) {
 }
 
 bool Program::Loading() {
-  // The window start's splash shows the steps as the background start's timer does.
-  ShowSplashStep(5, "Loading Configuration Database [5 %]");
   EnsureMainLoaded();
+  // The window start's splash shows the steps as the background start's timer does (events
+  // that arrive while it is painted find the main window loaded).
+  ShowSplashStep(5, "Loading Configuration Database [5 %]");
   if (!FileExists(*env_.fs, env_.app_folder + kDatabase)) {
     Message("Database Virus Not Found !", kErrorTitle, MessageIcon::kError);
     End();
