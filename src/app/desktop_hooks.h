@@ -27,6 +27,8 @@ class ProtectionUi {
   virtual void ShowNotice(const std::string& message) = 0;
   // Tray menu check marks: "mnEP" (Enable Protection), "mnROS" (Run on Start-Up).
   virtual void SetMenuChecked(const std::string& item, bool checked) = 0;
+  // Whether the desktop has a tray to keep the program in while its window is closed.
+  virtual bool HasTray() const { return true; }
 };
 
 class NullShellIntegration : public ShellIntegration {

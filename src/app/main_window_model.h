@@ -62,6 +62,7 @@ struct ToolPageHooks {
 enum class CloseOutcome {
   kStayOpen,  // a scan runs (and was stopped or not), or the user said No
   kHide,      // minimised and hidden: the program stays in the tray
+  kMinimise,  // minimised and left on the desktop, which has no tray to keep it in
   kExit,      // the protection window and the main window unload; the program ends
 };
 

@@ -454,7 +454,7 @@ bool Program::HandOver(const std::string& arguments) {
         paths.push_back(piece);
       } else if (!said) {
         said = true;
-        Message("Can't Scan File or Folder !\r\nInvalid or Protected !", "Error !", MessageIcon::kError);
+        Message(kInvalidScanPathMessage, "Error !", MessageIcon::kError);
       }
     }
     paths.emplace_back();
@@ -589,6 +589,20 @@ void Program::TickRemovableDisks() {
   };
   RemovableDiskTick(removable_poll_, &on, re);
   if (!on) removable_timer_ = false;
+}
+
+CloseOutcome Program::CloseMainWindow(bool minimised) {
+  const CloseOutcome outcome = RequestClose();
+  if (outcome != CloseOutcome::kHide || env_.protection_ui->HasTray()) return outcome;
+  if (minimised) {
+    ExitApplication();
+    return ended_ ? CloseOutcome::kExit : CloseOutcome::kMinimise;
+  }
+  if (!no_tray_said_) {
+    no_tray_said_ = true;
+    Message(kNoTrayMessage, kApplicationTitle, MessageIcon::kInformation);
+  }
+  return CloseOutcome::kMinimise;
 }
 
 CloseOutcome Program::RequestClose() {

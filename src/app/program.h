@@ -48,6 +48,10 @@ constexpr char kProgramCaption[] = "ZEFO Antivirus Plus v2.3";
 constexpr char kUnreadableDatabaseMessage[] =
     "The virus database could not be read.\r\nZEFO goes on without it: files are checked by their patterns only.";
 constexpr char kUnreadableDatabaseLabel[] = "Unreadable";
+// Said once when the main window is closed on a desktop without a tray.
+constexpr char kNoTrayMessage[] =
+    "This desktop has no tray to keep ZEFO in, so its window stays minimised while ZEFO protects this "
+    "computer.\r\nClose the minimised window to end ZEFO.";
 
 struct ProgramEnvironment {
   FileSystem* fs = nullptr;
@@ -190,6 +194,7 @@ class Program {
   // The process manager's list menu ("mnKillProc", "mnPause", "mnResProc", "mnRefreshP",
   // "mnExpProc").
   void ClickProcessCommand(const std::string& control) { process_manager_->MenuCommand(control); }
+  ProcessManager& process_manager() { return *process_manager_; }
   // The startup list's menu ("mnRef", "mnES", "mnDS", "mnDelS", "mnEx", "mnP").
   StartupManager& startup() { return *startup_; }
   // The registry tweaker page (read as the tool pages reach it; Apply Setting, Cancel).
@@ -202,6 +207,10 @@ class Program {
   void Minimise();
   // cCloseSys or any other request to close the main window.
   CloseOutcome RequestClose();
+  // The user closed the main window (minimised: whether it was minimised then). On a desktop
+  // without a tray it stays minimised (said once); closed again while minimised, the program
+  // asks to end as the tray's Exit does.
+  CloseOutcome CloseMainWindow(bool minimised);
 
   ResultLists& lists() { return lists_; }
   ScannerPage& scanner() { return *scanner_; }
@@ -250,6 +259,7 @@ class Program {
       marks_.SetMenuChecked(item, checked);
       to_->SetMenuChecked(item, checked);
     }
+    bool HasTray() const override { return to_->HasTray(); }
     const TrayView& marks() const { return marks_.view(); }
 
    private:
@@ -305,6 +315,7 @@ class Program {
   StartRequest request_;
   bool main_loaded_ = false;
   bool database_unreadable_said_ = false;
+  bool no_tray_said_ = false;
   std::atomic<bool> ended_{false};
 };
 

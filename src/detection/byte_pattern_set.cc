@@ -45,7 +45,7 @@ BytePatternSet::BytePatternSet(std::initializer_list<std::string_view> patterns)
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
 
-// 32 bytes at a time where the processor has AVX2 (each processor feature is asked once).
+// 32 bytes at a time where the processor has AVX2 (asked once).
 __attribute__((target("avx2"))) size_t FirstBytesAvx2(const char* t, size_t n, const std::string& firsts,
                                                       const std::function<bool(size_t)>& check) {
   __m256i first[BytePatternSet::kVectorFirsts];
@@ -63,31 +63,8 @@ __attribute__((target("avx2"))) size_t FirstBytesAvx2(const char* t, size_t n, c
   return i;
 }
 
-// 64 bytes at a time where the processor has AVX-512BW.
-__attribute__((target("avx512bw"))) size_t FirstBytesAvx512(const char* t, size_t n, const std::string& firsts,
-                                                            const std::function<bool(size_t)>& check) {
-  __m512i first[BytePatternSet::kVectorFirsts];
-  const size_t count = firsts.size();
-  for (size_t k = 0; k < count; ++k) first[k] = _mm512_set1_epi8(firsts[k]);
-  size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const __m512i v = _mm512_loadu_si512(t + i);
-    uint64_t mask = _mm512_cmpeq_epi8_mask(v, first[0]);
-    for (size_t k = 1; k < count; ++k) mask |= _mm512_cmpeq_epi8_mask(v, first[k]);
-    for (; mask; mask &= mask - 1) {
-      if (check(i + static_cast<size_t>(__builtin_ctzll(mask)))) return SIZE_MAX;
-    }
-  }
-  return i;
-}
-
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512bw");
   return has;
 }
 
@@ -122,12 +99,10 @@ uint64_t BytePatternSet::FindByFirstBytes(std::string_view text) const {
   size_t i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
   const auto check = [&](size_t at) { return CheckStart(t, n, at, &found); };
-  if (HasAvx512()) {
-    i = FirstBytesAvx512(t, n, firsts_, check);
-  } else if (HasAvx2()) {
+  if (HasAvx2()) {
     i = FirstBytesAvx2(t, n, firsts_, check);
+    if (i == SIZE_MAX) return found;
   }
-  if (i == SIZE_MAX) return found;
 #endif
 #ifdef __SSE2__
   __m128i first[kVectorFirsts];

@@ -1,6 +1,6 @@
 // A fixed set of byte strings searched for in one pass over a text. Where the strings begin
-// with at most 16 different bytes, the pass compares 16, 32 or 64 bytes of the text at a time
-// with those (the widest vector instructions the processor has) and looks closer only where one matches: a table of the first
+// with at most 16 different bytes, the pass compares 32 bytes of the text at a time with those
+// where the processor has AVX2, else 16 and looks closer only where one matches: a table of the first
 // two bytes of every string, then the strings themselves. Otherwise it looks at the last two
 // bytes of a window as long as the shortest string and skips ahead as far as those allow.
 // Exact bytes, no folding. Built once (a function-local constant of each check); Find is

@@ -220,8 +220,7 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
       view_.pScan.SetValue(0);
     } else {
       if (env_.messages) {
-        env_.messages->Show("Can't Scan File or Folder !\r\nInvalid or Protected !", "Error !", MessageIcon::kError,
-                            MessageButtons::kOk);
+        env_.messages->Show(kInvalidScanPathMessage, "Error !", MessageIcon::kError, MessageButtons::kOk);
       }
       if (env_.end_program) env_.end_program();
       return;

@@ -38,6 +38,9 @@ struct ScanSummary {
   std::vector<DetectionRecord> detections;  // the detection list's rows
 };
 
+// Said of a context-menu path that is neither a file nor a folder (title "Error !").
+constexpr char kInvalidScanPathMessage[] = "Can't Scan File or Folder !\r\nInvalid or Protected !";
+
 struct ScannerEnvironment {
   FileSystem* fs = nullptr;
   // The per-file check; its detection rows go to sink. walk: the memo of the walk that

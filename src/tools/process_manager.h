@@ -48,10 +48,18 @@ class ProcessManager {
   // "mnKillProc", "mnPause", "mnResProc", "mnRefreshP", "mnExpProc".
   void MenuCommand(const std::string& control);
 
+  // What the list shows of its rows: those whose name, PID or host path holds the filter text
+  // (ASCII letters in any case; empty: every row), kernel threads left out when asked.
+  void SetFilter(std::string text, bool hide_kernel_threads);
+  bool filtering() const { return !filter_.empty() || hide_kernel_threads_; }
+  bool Shows(const ListRow& row) const;
+
  private:
   void KillFirstSelected();
 
   ProcessManagerEnvironment env_;
+  std::string filter_;  // upper case
+  bool hide_kernel_threads_ = false;
 };
 
 }  // namespace zefo

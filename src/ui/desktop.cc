@@ -158,7 +158,6 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
     main_->Refresh();
     HandOverWaiting();
   });
-  main_->keep_minimised = [this](bool was_minimised) { return KeepMinimisedWithoutTray(was_minimised); };
   tm_.setInterval(500);
   connect(&tm_, &QTimer::timeout, this, [this] {
     program_->TickSplash();
@@ -230,23 +229,6 @@ void Desktop::PaintSplash() {
   do {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   } while (shown.elapsed() < options_.splash_step_ms);
-}
-
-bool Desktop::KeepMinimisedWithoutTray(bool was_minimised) {
-  if (tray_.available()) return false;
-  if (was_minimised) {
-    // Closed again while minimised: the tray menu's Exit, with its question.
-    QMetaObject::invokeMethod(this, [this] {
-      program_->ClickTrayMenu("mnEA");
-      SyncWindows();
-    }, Qt::QueuedConnection);
-    return true;
-  }
-  if (!no_tray_said_) {
-    no_tray_said_ = true;
-    messages_.Show(kNoTrayMessage, kApplicationTitle, MessageIcon::kInformation, MessageButtons::kOk);
-  }
-  return true;
 }
 
 void Desktop::HandOver(const std::string& arguments) {

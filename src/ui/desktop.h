@@ -56,10 +56,6 @@ struct DesktopOptions {
   int scan_threads = 1;
 };
 
-// Said once when the main window is closed on a desktop without a tray.
-constexpr char kNoTrayMessage[] =
-    "This desktop has no tray to keep ZEFO in, so its window stays minimised while ZEFO protects this "
-    "computer.\r\nClose the minimised window to end ZEFO.";
 
 class Desktop : public QObject {
   Q_OBJECT
@@ -93,12 +89,8 @@ class Desktop : public QObject {
   std::string PickFolder(const char* title);
   // Paints the splash as the model holds it, and keeps it in view for a step.
   void PaintSplash();
-  // The close of the main window on a desktop without a tray: minimised, said once; closed
-  // again while minimised, the program asks to end as the tray's Exit does.
-  bool KeepMinimisedWithoutTray(bool was_minimised);
   void HandOverWaiting();
   std::deque<std::string> waiting_requests_;
-  bool no_tray_said_ = false;
 
   DesktopOptions options_;
   QtMessageSink messages_;

@@ -184,15 +184,18 @@ void MainWindow::mouseMoveEvent(QMouseEvent* e) {
 void MainWindow::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-  const bool was_minimised = isMinimized();
-  switch (program_.RequestClose()) {
+  switch (program_.CloseMainWindow(isMinimized())) {
     case CloseOutcome::kStayOpen:
       e->ignore();
       break;
     case CloseOutcome::kHide:
       e->ignore();
       showMinimized();
-      if (!keep_minimised || !keep_minimised(was_minimised)) hide();
+      hide();
+      break;
+    case CloseOutcome::kMinimise:
+      e->ignore();
+      showMinimized();
       break;
     case CloseOutcome::kExit:
       e->accept();

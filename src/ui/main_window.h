@@ -31,9 +31,6 @@ class MainWindow : public QWidget {
   QStackedWidget* stack() const { return stack_; }
   // Opens a page as its button or link does.
   void OpenPage(Page p);
-  // Asked when a close hides the window, with whether it was minimised before: true keeps
-  // it minimised instead (no tray holds it).
-  std::function<bool(bool was_minimised)> keep_minimised;
 
  signals:
   void exitRequested();

@@ -31,6 +31,7 @@ class QtTray : public QObject, public ProtectionUi {
   // Whether the desktop has a tray to show the icon in; tests may say.
   bool available() const { return available_.value_or(QSystemTrayIcon::isSystemTrayAvailable()); }
   void SetAvailableForTest(bool available) { available_ = available; }
+  bool HasTray() const override { return available(); }
 
   void AddTrayIcon(const std::string& tooltip) override;
   void RemoveTrayIcon() override;

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "ui/pages.h"
-#include "core/file_helpers.h"
 #include "ui/program_icons.h"
 #include "ui/result_list_view.h"
 
@@ -47,22 +46,13 @@ ProcessPage::ProcessPage(Program& program, ProgramIcons* icons, QWidget* parent)
 }
 
 void ProcessPage::ApplyFilter() {
-  const QString text = filter_->text().trimmed();
-  const bool hide_kernel = hide_kernel_->isChecked();
-  FileSystem* fs = program_.environment().fs;
-  if (text.isEmpty() && !hide_kernel) {
+  ProcessManager& manager = program_.process_manager();
+  manager.SetFilter(filter_->text().toStdString(), hide_kernel_->isChecked());
+  if (!manager.filtering()) {
     lvProcess_->SetRowFilter(nullptr);
     return;
   }
-  lvProcess_->SetRowFilter([text, hide_kernel, fs](const ListRow& row) {
-    if (hide_kernel && row.system_row) return false;
-    if (text.isEmpty()) return true;
-    const std::string path = fs ? HostPathOfRow(*fs, row.Column(9)) : row.Column(9);
-    for (const std::string* field : {&row.text, &row.Column(3), &path}) {
-      if (QString::fromStdString(*field).contains(text, Qt::CaseInsensitive)) return true;
-    }
-    return false;
-  });
+  lvProcess_->SetRowFilter([&manager](const ListRow& row) { return manager.Shows(row); });
 }
 
 void ProcessPage::Refresh() { lvProcess_->Refresh(); }
