@@ -15,7 +15,7 @@
 
 #include "service/command.h"
 #include "service/stream_framing.h"
-#include "service/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace zefo {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "service/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace zefo {
 

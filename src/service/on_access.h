@@ -21,7 +21,7 @@
 #include "service/descriptor_file_system.h"
 #include "service/scan_engine.h"
 #include "service/service_log.h"
-#include "service/unique_fd.h"
+#include "platform/unique_fd.h"
 #include "service/work_pool.h"
 
 namespace zefo {

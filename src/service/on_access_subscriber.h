@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "service/on_access.h"
-#include "service/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace zefo {
 

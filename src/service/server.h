@@ -25,7 +25,7 @@
 #include "service/scan_engine.h"
 #include "service/service_log.h"
 #include "service/stream_store.h"
-#include "service/unique_fd.h"
+#include "platform/unique_fd.h"
 #include "service/work_pool.h"
 
 namespace zefo {

@@ -77,20 +77,16 @@ std::string UserInstanceSocketPath() {
 InstanceChannel::InstanceChannel(std::string socket_path) : socket_path_(std::move(socket_path)) {}
 
 InstanceChannel::~InstanceChannel() {
-  if (listen_fd_ >= 0) {
-    close(listen_fd_);
-    unlink(socket_path_.c_str());
-  }
-  Unlock();
+  if (listen_fd_.valid()) unlink(socket_path_.c_str());
 }
 
 bool InstanceChannel::Lock(int timeout_ms) {
-  if (lock_fd_ >= 0) return true;
+  if (lock_fd_.valid()) return true;
   if (!PrivateFolder(FolderOf(socket_path_))) return false;
-  lock_fd_ = open((socket_path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd_ < 0) return false;
+  lock_fd_.Reset(open((socket_path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock_fd_.valid()) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+  while (flock(lock_fd_.get(), LOCK_EX | LOCK_NB) != 0) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
       Unlock();
       return false;
@@ -100,58 +96,49 @@ bool InstanceChannel::Lock(int timeout_ms) {
   return true;
 }
 
-void InstanceChannel::Unlock() {
-  if (lock_fd_ < 0) return;
-  close(lock_fd_);  // the lock goes with the descriptor
-  lock_fd_ = -1;
-}
+void InstanceChannel::Unlock() { lock_fd_.Reset(); }  // the lock goes with the descriptor
 
 bool InstanceChannel::Send(const std::vector<std::string>& args, int timeout_ms) {
   const std::string request = EncodeInstanceRequest(args);
   sockaddr_un addr;
   if (!Address(socket_path_, &addr)) return false;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const UniqueFd socket_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  const int fd = socket_fd.get();
   if (fd < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  bool taken = false;
   int rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   if (rc != 0 && errno == EAGAIN) rc = WaitFor(fd, POLLOUT, deadline) ? 0 : -1;
-  if (rc == 0 && SendAll(fd, request, deadline)) {
-    shutdown(fd, SHUT_WR);
-    std::string answer;
-    char buf[8];
-    while (answer.size() < sizeof kTaken - 1 && WaitFor(fd, POLLIN, deadline)) {
-      const ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      answer.append(buf, static_cast<size_t>(n));
-    }
-    taken = answer == kTaken;
+  if (rc != 0 || !SendAll(fd, request, deadline)) return false;
+  shutdown(fd, SHUT_WR);
+  std::string answer;
+  char buf[8];
+  while (answer.size() < sizeof kTaken - 1 && WaitFor(fd, POLLIN, deadline)) {
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
   }
-  close(fd);
-  return taken;
+  return answer == kTaken;
 }
 
 int InstanceChannel::Listen() {
-  if (listen_fd_ >= 0) return listen_fd_;
+  if (listen_fd_.valid()) return listen_fd_.get();
   sockaddr_un addr;
   if (!Address(socket_path_, &addr) || !PrivateFolder(FolderOf(socket_path_))) return -1;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.valid()) return -1;
   // Under the start lock, a socket that is there has no program behind it (Send failed).
   unlink(socket_path_.c_str());
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
-    close(fd);
-    return -1;
-  }
-  listen_fd_ = fd;
-  return fd;
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd.get(), 8) != 0) return -1;
+  listen_fd_ = std::move(fd);
+  return listen_fd_.get();
 }
 
 bool InstanceChannel::Receive(std::vector<std::string>* args, int timeout_ms) {
   args->clear();
-  if (listen_fd_ < 0) return false;
-  const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (!listen_fd_.valid()) return false;
+  const UniqueFd peer_fd(accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  const int fd = peer_fd.get();
   if (fd < 0) return false;
   ucred peer{};
   socklen_t length = sizeof peer;
@@ -174,7 +161,6 @@ bool InstanceChannel::Receive(std::vector<std::string>* args, int timeout_ms) {
     SendAll(fd, kTaken, deadline);
     *args = decoder.args();
   }
-  close(fd);
   return ok;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace zefo {
 
 // $XDG_RUNTIME_DIR/zefo/desktop.sock; without a runtime folder, a private folder in /tmp.
@@ -37,8 +39,8 @@ class InstanceChannel {
 
  private:
   std::string socket_path_;
-  int lock_fd_ = -1;
-  int listen_fd_ = -1;
+  UniqueFd lock_fd_;
+  UniqueFd listen_fd_;
 };
 
 }  // namespace zefo
