@@ -59,9 +59,10 @@ bool KernelThread(const std::string& base) {
   std::istringstream fields(stat.substr(close + 1));
   std::string field;
   // state, ppid, pgrp, session, tty_nr, tpgid, then flags.
-  for (int i = 0; i < 7 && fields >> field; ++i) {
+  for (int i = 0; i < 7; ++i) {
+    if (!(fields >> field)) return false;
   }
-  if (field.empty() || field.size() > 10 || field.find_first_not_of("0123456789") != std::string::npos) return false;
+  if ( field.size() > 10 || field.find_first_not_of("0123456789") != std::string::npos) return false;
   constexpr unsigned long kKernelThreadFlag = 0x00200000;
   return (std::stoul(field) & kKernelThreadFlag) != 0;
 }
@@ -79,7 +80,6 @@ void LinuxProcessTable::Fill(ProcessRecord* r) {
     return;
   }
   if (r->name.empty()) r->name = Field(status, "Name");
-  r->kernel_thread = KernelThread(base);
   r->parent = Number(Field(status, "PPid"));
   if (!r->hidden) r->threads = Number(Field(status, "Threads"));
   r->in_debug = Number(Field(status, "TracerPid")) != 0;
@@ -99,6 +99,8 @@ void LinuxProcessTable::Fill(ProcessRecord* r) {
     if (!r->path.empty() && slash + 1 < r->path.size()) r->name = r->path.substr(slash + 1);
   } else if (errno != ENOENT) {
     r->locked = true;  // another user's process, without the rights to look into it
+  } else {
+    r->kernel_thread = KernelThread(base);  // only a process without an image can be one
   }
   std::vector<uint32_t> fds;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir((base + "/fd").c_str()), closedir);
