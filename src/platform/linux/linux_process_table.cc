@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "platform/linux/linux_processes.h"
+#include "platform/linux/proc_text.h"
 #include "platform/linux/wine_process.h"
 
 namespace zefo {
@@ -31,12 +31,6 @@ bool NumericEntries(const std::string& folder, std::vector<uint32_t>* out) {
   return true;
 }
 
-bool ReadText(const std::string& path, std::string* text) {
-  std::ifstream in(path);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 // The value of a "Key:\tvalue" line of a status file.
 std::string Field(const std::string& status, const std::string& key) {
@@ -53,7 +47,7 @@ uint32_t Number(const std::string& s) { return Numeric(s) ? static_cast<uint32_t
 // Whether the kernel's flags in the stat file mark a kernel thread (PF_KTHREAD).
 bool KernelThread(const std::string& base) {
   std::string stat;
-  if (!ReadText(base + "/stat", &stat)) return false;
+  if (!ReadProcText(base + "/stat", &stat)) return false;
   const size_t close = stat.rfind(')');  // the command name may hold anything, ")" too
   if (close == std::string::npos) return false;
   std::istringstream fields(stat.substr(close + 1));
@@ -75,7 +69,7 @@ LinuxProcessTable::LinuxProcessTable(FileSystem* fs, std::string proc_root, List
 void LinuxProcessTable::Fill(ProcessRecord* r) {
   const std::string base = proc_ + "/" + std::to_string(r->id);
   std::string status;
-  if (!ReadText(base + "/status", &status)) {
+  if (!ReadProcText(base + "/status", &status)) {
     r->locked = true;
     return;
   }
@@ -113,7 +107,7 @@ void LinuxProcessTable::Fill(ProcessRecord* r) {
   }
   std::string maps;
   if (!host.empty()) {
-    if (ReadText(base + "/maps", &maps) && !maps.empty()) {
+    if (ReadProcText(base + "/maps", &maps) && !maps.empty()) {
       for (const ModuleInfo& m : ParseMaps(maps)) {
         if (m.path == host) r->image_size = static_cast<int64_t>(m.size);
       }
@@ -126,7 +120,7 @@ void LinuxProcessTable::Fill(ProcessRecord* r) {
 std::vector<uint32_t> LinuxProcessTable::ProbeHidden(const std::set<uint32_t>& listed) {
   std::string last_text;
   uint32_t last = listed.empty() ? 0 : *listed.rbegin();
-  if (ReadText(proc_ + "/sys/kernel/ns_last_pid", &last_text)) {
+  if (ReadProcText(proc_ + "/sys/kernel/ns_last_pid", &last_text)) {
     last_text.erase(std::remove(last_text.begin(), last_text.end(), '\n'), last_text.end());
     last = std::max(last, Number(last_text));
   }
@@ -141,7 +135,7 @@ std::vector<uint32_t> LinuxProcessTable::ProbeHidden(const std::set<uint32_t>& l
     if (access(status_path.c_str(), R_OK) != 0) continue;
     // A thread answers the probe too: only a thread group's leader is a process.
     std::string status;
-    if (ReadText(status_path, &status) && Number(Field(status, "Tgid")) == id) hidden.push_back(id);
+    if (ReadProcText(status_path, &status) && Number(Field(status, "Tgid")) == id) hidden.push_back(id);
   }
   return hidden;
 }

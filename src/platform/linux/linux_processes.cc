@@ -1,5 +1,6 @@
 #include "platform/linux/linux_processes.h"
 
+#include "platform/linux/proc_text.h"
 #include "platform/linux/wine_process.h"
 
 #include <dirent.h>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <memory>
 
@@ -96,9 +96,8 @@ std::vector<ModuleInfo> ParseMaps(const std::string& text) {
 }
 
 std::vector<ModuleInfo> LinuxProcesses::Modules(uint32_t id) {
-  std::ifstream in("/proc/" + std::to_string(id) + "/maps");
-  if (!in) return {};
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!ReadProcText("/proc/" + std::to_string(id) + "/maps", &text)) return {};
   std::vector<ModuleInfo> modules = ParseMaps(text);
   for (ModuleInfo& m : modules) m.path = fs_->ToMachinePath(m.path);
   std::erase_if(modules, [](const ModuleInfo& m) { return m.path.empty(); });

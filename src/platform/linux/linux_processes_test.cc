@@ -1,4 +1,5 @@
 #include "platform/linux/linux_processes.h"
+#include "platform/linux/proc_text.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,15 @@ TEST(ParseMaps, EachFileOnceWithItsFirstRun) {
   EXPECT_EQ(m[1].size, 0x3000u) << "a later mapping of the same file adds nothing";
   EXPECT_EQ(m[2].path, "/usr/lib/my lib.so");
   EXPECT_EQ(m[2].size, 0x2000u);
+}
+
+TEST(ProcText, ReadsAProcFileWholeAndAnswersFalseForOneThatIsGone) {
+  std::string text;
+  ASSERT_TRUE(ReadProcText("/proc/self/maps", &text));
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_FALSE(ReadProcText("/proc/999999999/stat", &text));
+  EXPECT_TRUE(text.empty());
 }
 
 TEST(LinuxProcesses, OwnProcessIsListedWithItsProgramAndModules) {
