@@ -5,6 +5,7 @@
 #include "core/exclusion_list.h"
 #include "core/file_helpers.h"
 #include "scan/scan_targets.h"
+#include "scan/stage_table.h"
 #include "tools/disk_lock.h"
 
 namespace zefo {
@@ -41,6 +42,7 @@ Program::Program(ProgramEnvironment env)
   // What a scan of the page could not finish is listed beside its detections.
   pe.report_skips = true;
   pe.skip_list = &scan_skips_;
+  pe.stages = MakeStageTable({&table_});
   pipeline_ = std::make_unique<VerdictPipeline>(pe);
 
   MemoryScanEnvironment me;

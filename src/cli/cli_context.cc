@@ -5,6 +5,7 @@
 #include "cli/json.h"
 #include "core/file_helpers.h"
 #include "platform/machine_path.h"
+#include "scan/stage_table.h"
 
 namespace zefo {
 
@@ -49,6 +50,7 @@ PipelineEnvironment CliContext::Pipeline(const SignatureTable& table, MessageSin
   env.messages = messages;
   env.app_folder = app_folder_;
   env.options = [options] { return options; };
+  env.stages = MakeStageTable({&table});
   return env;
 }
 

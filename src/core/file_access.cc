@@ -71,6 +71,16 @@ bool FileAccess::IdentityWhenOpened(int32_t handle, FileIdentity* out) {
   return f && f->IdentityWhenOpened(out);
 }
 
+int64_t FileAccess::Size(int32_t handle) {
+  std::shared_ptr<File> f = Get(handle);
+  return f ? f->Size() : -1;
+}
+
+int64_t FileAccess::ReadAt(int32_t handle, int64_t offset, void* buf, int64_t n) {
+  std::shared_ptr<File> f = Get(handle);
+  return f ? f->ReadAt(offset, buf, n) : -1;
+}
+
 int32_t FileAccess::VbReadFileB(int32_t handle, int32_t start, int32_t length, Bytes* out) {
   out->clear();
   std::shared_ptr<File> f = Get(handle);

@@ -49,6 +49,12 @@ class FileAccess {
   bool IdentityWhenOpened(int32_t handle, FileIdentity* out);
   bool Identity(int32_t handle, FileIdentity* out);
 
+  // The open file's whole size (-1 when it cannot be told) and a plain read at a 0-based
+  // offset (the count read, 0 at the end, -1 on error), beyond the first 2 GiB too: what the
+  // stages after the checks read.
+  int64_t Size(int32_t handle);
+  int64_t ReadAt(int32_t handle, int64_t offset, void* buf, int64_t n);
+
   // Flushes a handle's written bytes to the storage device (for crash-safe writers).
   bool SyncFile(int32_t handle);
 

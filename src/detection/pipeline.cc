@@ -13,6 +13,7 @@
 #include "detection/pe_reader.h"
 #include "detection/script_checks.h"
 #include "detection/shortcut_check.h"
+#include "detection/stage_run.h"
 #include "signatures/fingerprint.h"
 
 namespace zefo {
@@ -92,15 +93,17 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
       return;
     }
   }
-  std::string size_text;
-  const std::string name = Chain(path, entry, options, handle, walk, &size_text);
+  StageRun run(
+      this, entry, options, walk,
+      [&](const std::string& shown, const std::string& name, const std::string& size) {
+        sink.AddDetectionRow({name, shown, size}, kScrollAfterRows);
+      },
+      [&](const std::string& shown, SkipReason reason) { skip(shown, SkipReasonName(reason)); });
+  run.RunFile(path, handle, std::to_string(FileLength(*env_.files, handle)));
   FileIdentity after;
   const bool changed = known && (!env_.files->Identity(handle, &after) || !SameState(after, before));
   CloseFile(*env_.files, handle);
-  if (!name.empty()) {
-    sink.AddDetectionRow({name, entry == Entry::kProcess ? LowerText(path) : path, size_text}, kScrollAfterRows);
-    return;
-  }
+  if (run.found_any()) return;
   if (changed) {
     // What was read may be pieces of two versions of the file.
     skip(path, "Changed");
@@ -132,6 +135,7 @@ std::string VerdictPipeline::CacheFact(const std::string& path, Entry entry, con
     fact.append(b, 8);
   };
   put(env_.signatures ? env_.signatures->identity() : 0);
+  put(StagesIdentity());
   put(static_cast<uint64_t>(env_.max_member_bytes));
   fact.push_back(static_cast<char>('0' + static_cast<int>(entry)));
   fact.push_back(heuristics ? 'H' : '-');
@@ -142,6 +146,28 @@ std::string VerdictPipeline::CacheFact(const std::string& path, Entry entry, con
   put(static_cast<uint64_t>(id.modified_ns)), put(static_cast<uint64_t>(id.changed_ns));
   fact += path;
   return fact;
+}
+
+uint64_t VerdictPipeline::StagesIdentity() const {
+  if (env_.stages.empty()) return 0;
+  // FNV-1a over each row's name and identity and the options every stage reads.
+  uint64_t h = 14695981039346656037ull;
+  const auto mix = [&h](uint64_t v) {
+    for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xff)) * 1099511628211ull;
+  };
+  for (const StageRow& row : env_.stages) {
+    for (const char* c = row.name; *c; ++c) mix(static_cast<unsigned char>(*c));
+    mix(row.stage ? row.stage->identity() : 1);
+    mix((row.files ? 2 : 0) | (row.inner ? 1 : 0));
+  }
+  const StageOptions& o = env_.stage_options;
+  mix(static_cast<uint64_t>(o.limits.max_recursion));
+  mix(static_cast<uint64_t>(o.limits.max_files));
+  mix(static_cast<uint64_t>(o.limits.max_file_size));
+  mix(static_cast<uint64_t>(o.limits.max_scan_size));
+  mix(static_cast<uint64_t>(o.limits.max_scan_time_ms));
+  mix((o.all_match ? 2 : 0) | (o.alert_encrypted ? 1 : 0));
+  return h;
 }
 
 std::string VerdictPipeline::Chain(const std::string& path, Entry entry, const Settings& options, int32_t h,

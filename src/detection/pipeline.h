@@ -8,6 +8,7 @@
 
 #include "core/file_access.h"
 #include "core/message_sink.h"
+#include "core/scan_stage.h"
 #include "core/settings.h"
 #include "core/walk_memo.h"
 #include "detection/detection_record.h"
@@ -20,8 +21,6 @@ namespace zefo {
 constexpr int32_t kSizeFilterBytes = 104857600;
 // Bytes of the entry-point sample the PE checks read.
 constexpr int32_t kEntryPointSampleBytes = 40;
-
-enum class Entry { kFile, kRealTime, kProcess };
 
 struct PipelineEnvironment {
   FileAccess* files = nullptr;
@@ -43,6 +42,10 @@ struct PipelineEnvironment {
   // Files found clean are remembered here and not read again while they stay as they were;
   // none: every file is read.
   VerdictCache* cache = nullptr;
+  // The stages a file meets, in order (scan/stage_table.h makes the table every door uses). A
+  // row without a stage is the checks of this pipeline; an empty table is the checks alone.
+  StageTable stages;
+  StageOptions stage_options;
 };
 
 // Changes whenever a check's outcome for some file changes, so that remembered clean
@@ -88,6 +91,9 @@ class VerdictPipeline {
   // about. Empty when the verdict cannot be remembered.
   std::string CacheFact(const std::string& path, Entry entry, const Settings& options, WalkMemo* walk,
                         const FileIdentity& identity);
+  friend class StageRun;
+  // What every stage's verdict depends on besides the file: their identities and options.
+  uint64_t StagesIdentity() const;
   // The name the file's own chain gives, or empty; *size_text is set once the file is open.
   std::string Chain(const std::string& path, Entry entry, const Settings& options, int32_t handle,
                     WalkMemo* walk, std::string* size_text);

@@ -4,6 +4,7 @@
 
 #include "core/file_helpers.h"
 #include "core/exclusion_list.h"
+#include "scan/stage_table.h"
 
 namespace zefo {
 namespace {
@@ -42,6 +43,7 @@ bool ScanEngine::Load(std::string* error) {
   env.app_folder = app_folder_;
   env.options = [options = g->options] { return options; };
   env.report_skips = true;
+  env.stages = MakeStageTable({&g->table});
   g->pipeline = std::make_unique<VerdictPipeline>(std::move(env));
   for (const std::string& p : exclude_paths_) g->exclusions.Add(p);
   AddExclusionItems(fs(), ReadExclusionItems(*fa_, app_folder_), &g->exclusions);

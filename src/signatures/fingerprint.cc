@@ -62,6 +62,19 @@ std::string PowerSumFingerprintOf(const uint8_t* data, size_t size) {
   return text;
 }
 
+std::string LookupFingerprintOf(const uint8_t* data, size_t size) {
+  if (size == 0) return std::string();
+  // The sample is 300 bytes from position 4,000 past 4,300 bytes, else the first 300 (all of
+  // a shorter file).
+  const uint8_t* sample = size > 4300 ? data + 3999 : data;
+  const size_t n = size > 300 ? 300 : size;
+  std::string text;
+  for (size_t offset = 0; offset < n; offset += 10) AppendHex(sample[offset], &text);
+  std::string fp(text.rbegin(), text.rend());
+  if (fp.find_first_not_of('0') == std::string::npos) fp = PowerSumFingerprintOf(data, size > 400 ? 400 : size);
+  return fp;
+}
+
 std::string LookupFingerprint(FileAccess& fa, int32_t handle) {
   std::string fp = SampleFingerprint(fa, handle);
   if (fp.find_first_not_of('0') == std::string::npos) fp = PowerSumFingerprint(fa, handle);

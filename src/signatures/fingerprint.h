@@ -24,4 +24,8 @@ std::string PowerSumFingerprintOf(const uint8_t* data, size_t size);
 // fingerprint when the sample one is empty or all zeros.
 std::string LookupFingerprint(FileAccess& fa, int32_t handle);
 
+// The lookup fingerprint of bytes in memory (an object found inside a file), taken as from a
+// file holding exactly those bytes.
+std::string LookupFingerprintOf(const uint8_t* data, size_t size);
+
 }  // namespace zefo
