@@ -145,6 +145,8 @@ TEST(StageTableTest, ChecksComeFirstAndTheDatabaseLooksIntoInnerObjects) {
   EXPECT_TRUE(rows[0].files && !rows[0].inner && !rows[0].stage);
   EXPECT_STREQ(rows[1].name, "fingerprints");
   EXPECT_TRUE(!rows[1].files && rows[1].inner);
+  EXPECT_STREQ(rows.back().name, "unpack");  // what it hands out meets every row before it
+  EXPECT_TRUE(rows.back().files && rows.back().inner);
 }
 
 TEST(FingerprintStageTest, AnInnerObjectIsLookedUpAsAFileOfItsBytes) {

@@ -1,6 +1,7 @@
 #include "scan/stage_table.h"
 
 #include "signatures/fingerprint_stage.h"
+#include "unpack/unpack_stage.h"
 
 namespace zefo {
 
@@ -10,6 +11,7 @@ StageTable MakeStageTable(const StageSources& sources) {
   if (sources.fingerprints) {
     table.push_back({"fingerprints", std::make_shared<FingerprintStage>(sources.fingerprints), false, true});
   }
+  table.push_back({"unpack", std::make_shared<UnpackStage>(), true, true});
   return table;
 }
 

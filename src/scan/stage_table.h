@@ -3,6 +3,7 @@
 //
 //   checks        the program's own chain of checks, on each file       files
 //   fingerprints  the database's fingerprints, on what files hold        inner objects
+//   unpack        archives, compressors, mail and documents opened       files, inner objects
 //
 // Stages that hand out inner objects put them through every row marked for inner objects.
 #pragma once

@@ -1,0 +1,10 @@
+#include "unpack/container.h"
+
+namespace zefo {
+
+ContainerList DocumentContainers() {
+  ContainerList list;
+  return list;
+}
+
+}  // namespace zefo
