@@ -28,6 +28,7 @@
 #include "history/clean_file_cache.h"
 #include "service/row_scan.h"
 #include "service/tree_walk.h"
+#include "unpack/limit_options.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -47,6 +48,7 @@ struct ScanOptions {
   bool show_skipped = false;
   bool alert_exceeds_max = false;  // what could not be fully scanned is a detection
   bool cache = true;               // files found clean before and unchanged are not read
+  StageOptions stage;              // the unpacker's limits and alerts
   std::string history_kind = "command line";
   Exclusions exclusions;  // the AppFolder's Exclusions.txt
   std::vector<std::string> paths;
@@ -200,6 +202,8 @@ int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
   StderrMessageSink messages;
   DetectionPrinter rows(ctx, o.json);
   PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
+  env.stage_options.limits = o.stage.limits;
+  env.stage_options.alert_encrypted = o.stage.alert_encrypted;
   env.main_list = &rows;
   VerdictPipeline pipeline(env);
   LinuxProcesses processes(&ctx.fs());
@@ -321,6 +325,10 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a == "--show-skipped") o.show_skipped = true;
     else if (a == "--alert-exceeds-max") o.alert_exceeds_max = true;
     else if (a == "--no-cache") o.cache = false;
+    else if (IsStageOption(a)) {
+      std::string error;
+      if (!SetStageOption(a, &o.stage, &error)) return Usage(error);
+    }
     else if (a == "--quick" || a == "--full") o.paths.push_back(a);  // the targets of those scans
     else if (a.rfind("--history-kind=", 0) == 0 && a.size() > 15) o.history_kind = a.substr(15);
     else if (a.rfind("--service=", 0) == 0 && a.size() > 10) o.service = a.substr(10);
@@ -376,6 +384,8 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
   StderrMessageSink messages;
   PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
+  env.stage_options.limits = o.stage.limits;
+  env.stage_options.alert_encrypted = o.stage.alert_encrypted;
   env.report_skips = true;
   std::unique_ptr<CleanFileCache> cache;
   if (o.cache) cache = std::make_unique<CleanFileCache>(UserCleanFileCachePath(), DayNumber());

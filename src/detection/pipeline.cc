@@ -1,6 +1,9 @@
 #include "detection/pipeline.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string_view>
+#include <vector>
 
 #include "archive/archive_scan.h"
 #include "core/file_helpers.h"
@@ -53,8 +56,12 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
   const int32_t handle = OpenFileForRead(*env_.files, path);
   CountingSink sink(given_sink);
   bool incomplete = false;  // some check could not finish: the file is not known clean
+  std::vector<std::string> said;  // each object's reason is said once (the archive scan and the unpacker)
   const auto skip = [&](const std::string& shown, const char* reason) {
     incomplete = true;
+    std::string key = shown + '\n' + reason;
+    if (std::find(said.begin(), said.end(), key) != said.end()) return;
+    said.push_back(std::move(key));
     ResultSink* to = env_.skip_list ? env_.skip_list : given_sink ? &sink : nullptr;
     if (!env_.report_skips || !to) return;
     DetectionRecord row{reason, shown, "0"};
@@ -74,15 +81,22 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
   }
   // What is read must all be of one state of the file: the one looked up, else the one opened.
   if (!known) known = env_.files->IdentityWhenOpened(handle, &before);
+  const bool unpacker = std::any_of(env_.stages.begin(), env_.stages.end(),
+                                    [](const StageRow& row) { return std::string_view(row.name) == "unpack"; });
+  int members_named = 0;  // rows the archive scan's member check gave
   if (entry == Entry::kFile && options.On(Option::kScanArchives) && IsArchiveName(path)) {
     Cls_GetFileType archive(ArchiveEnvironment{
         env_.files, env_.messages,
         [&](const Bytes& data, int32_t n, const std::string& name, const std::string& report) {
+          const int before = sink.rows();
           CheckArchiveMember(data, n, name, report, &sink, env_.yield);
+          members_named += sink.rows() - before;
         },
         env_.max_member_bytes, HeldFile{handle, path}});
     bool encrypted = false;
     const auto skipped = [&](const std::string& member, const char* reason) {
+      // An archive too large for these readers is the unpacker's to read.
+      if (member.empty() && unpacker && std::string(reason) == "MaxFileSize") return;
       encrypted = encrypted || std::string(reason) == "Encrypted";
       skip(member.empty() ? path : path + "|> " + member, reason);
     };
@@ -99,6 +113,8 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
         sink.AddDetectionRow({name, shown, size}, kScrollAfterRows);
       },
       [&](const std::string& shown, SkipReason reason) { skip(shown, SkipReasonName(reason)); });
+  // A member named already names the file: the stages after the checks are not needed.
+  if (members_named > 0 && !env_.stage_options.all_match) run.RunChecksOnly();
   run.RunFile(path, handle, std::to_string(FileLength(*env_.files, handle)));
   FileIdentity after;
   const bool changed = known && (!env_.files->Identity(handle, &after) || !SameState(after, before));

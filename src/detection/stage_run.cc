@@ -47,6 +47,7 @@ void StageRun::RunRows(const ScanObject& object) {
   for (const StageRow& row : table) {
     if (ended_) return;
     if (object.depth == 0 ? !row.files : !row.inner) continue;
+    if (checks_only_ && row.stage) return;
     if (!row.stage) {
       // The checks of the pipeline itself, on the file.
       std::string size_text;

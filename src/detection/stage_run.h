@@ -26,6 +26,9 @@ class StageRun : public StageContext {
   // Runs the rows for files over the open file; size_text is what its rows show as its size.
   void RunFile(const std::string& path, int32_t handle, const std::string& size_text);
 
+  // Only the checks run over the file (something in it was named before the run).
+  void RunChecksOnly() { checks_only_ = true; }
+
   // Whether some object was named, and whether some object could not be scanned to its end.
   bool found_any() const { return found_any_; }
   bool incomplete() const { return incomplete_; }
@@ -60,6 +63,7 @@ class StageRun : public StageContext {
   bool found_any_ = false;
   bool incomplete_ = false;
   bool ended_ = false;
+  bool checks_only_ = false;
 };
 
 }  // namespace zefo

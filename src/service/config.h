@@ -28,6 +28,13 @@ struct ServiceConfig {
   // Options of the AppFolder's Setting.ini the service overrides: -1 keeps the file's value.
   int scan_archive = -1;     // "Scan ZIP GZIP TAR Archive"
   int heuristic_scan = -1;   // "Use Heuristic Function"
+  // The unpacker's limits per scanned file (0: none), as clamd's keys with their defaults.
+  int64_t max_recursion = 17;
+  int64_t max_files = 10000;
+  int64_t max_file_size = 100LL << 20;
+  int64_t max_scan_size = 400LL << 20;
+  int64_t max_scan_time = 120000;  // ms
+  bool alert_encrypted = false;    // an encrypted archive is a Heuristics.Encrypted detection
   std::string log_file;                    // empty: standard error
   std::string temporary_directory;         // empty: $TMPDIR, else /tmp
   bool foreground = false;

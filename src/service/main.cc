@@ -131,10 +131,16 @@ int main(int argc, char** argv) {
   DescriptorFileSystem descriptors(fs.get());
   FileAccess fa(&descriptors);
   std::vector<std::pair<Option, int>> overrides;
-  if (config.scan_archive >= 0) overrides.emplace_back(Option::kScanArchives, config.scan_archive);
+  // Archives are scanned unless zefod.conf says otherwise, as clamd's ScanArchive.
+  overrides.emplace_back(Option::kScanArchives, config.scan_archive >= 0 ? config.scan_archive : 1);
   if (config.heuristic_scan >= 0) overrides.emplace_back(Option::kUseHeuristics, config.heuristic_scan);
   ScanEngine engine(&fa, app_folder, &log, std::move(overrides));
   engine.SetExcludePaths(config.exclude_paths);
+  StageOptions stage_options;
+  stage_options.limits = {static_cast<int>(config.max_recursion), config.max_files, config.max_file_size,
+                          config.max_scan_size, config.max_scan_time};
+  stage_options.alert_encrypted = config.alert_encrypted;
+  engine.SetStageOptions(stage_options);
   std::string error;
   if (!engine.Load(&error)) return Fail(error);
 

@@ -44,6 +44,7 @@ bool ScanEngine::Load(std::string* error) {
   env.options = [options = g->options] { return options; };
   env.report_skips = true;
   env.stages = MakeStageTable({&g->table});
+  env.stage_options = stage_options_;
   g->pipeline = std::make_unique<VerdictPipeline>(std::move(env));
   for (const std::string& p : exclude_paths_) g->exclusions.Add(p);
   AddExclusionItems(fs(), ReadExclusionItems(*fa_, app_folder_), &g->exclusions);

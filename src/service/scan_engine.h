@@ -44,6 +44,8 @@ class ScanEngine {
   bool Load(std::string* error);
   // Host paths (or *.EXT) every generation excludes besides the AppFolder's list.
   void SetExcludePaths(std::vector<std::string> paths) { exclude_paths_ = std::move(paths); }
+  // What the stages after the checks are asked (the unpacker's limits, alerts).
+  void SetStageOptions(const StageOptions& options) { stage_options_ = options; }
   std::shared_ptr<const EngineGeneration> Current() const { return current_.load(); }
 
   FileAccess& files() { return *fa_; }
@@ -56,6 +58,7 @@ class ScanEngine {
   MessageSink* const messages_;
   const std::vector<std::pair<Option, int>> overrides_;
   std::vector<std::string> exclude_paths_;
+  StageOptions stage_options_;
   std::mutex load_mu_;  // one load at a time
   std::atomic<std::shared_ptr<const EngineGeneration>> current_;
 };

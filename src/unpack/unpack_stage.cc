@@ -1,5 +1,7 @@
 #include "unpack/unpack_stage.h"
 
+#include "unpack/archive_kind.h"
+
 namespace zefo {
 
 UnpackStage::UnpackStage() {
@@ -9,11 +11,13 @@ UnpackStage::UnpackStage() {
 
 void UnpackStage::Examine(const ScanObject& object, StageContext& context) const {
   if (containers_.empty()) return;
-  const std::string_view head = object.bytes->Head(kRecogniseBytes);
+  // Archives are told from a longer head than documents (an ISO image's descriptor is at 32 KiB).
+  const std::string_view long_head = object.bytes->Head(kArchiveHeadBytes);
+  const std::string_view head = long_head.substr(0, kRecogniseBytes);
   const bool archives = context.options().On(Option::kScanArchives);
   for (const auto& c : containers_) {
     if (c->is_archive() && !archives) continue;
-    if (!c->Recognise(head, object)) continue;
+    if (!c->Recognise(c->is_archive() ? long_head : head, object)) continue;
     c->Open(object, context);
     return;
   }
