@@ -80,11 +80,11 @@ def main():
             subprocess.run(["zip", "-q", "-", "-"], stdin=zeros.stdout, stdout=f, check=True)
             zeros.wait()
         subprocess.run(["zip", "-q", "-j", bomb, clam], check=True)
-        wide = ["--max-filesize=4000M", "--max-scansize=4000M"]
-        clam_wide = ["--max-filesize=4000M", "--max-scansize=4000M"]
-        cases = [("1 GiB .tar.zst of 16384 files (limits 4000M)", zefo + wide + [tzst], clamscan + clam_wide + [tzst]),
+        wide = ["--max-filesize=4000M", "--max-scansize=4000M", "--max-files=20000"]
+        clam_wide = ["--max-filesize=4000M", "--max-scansize=4000M", "--max-files=20000"]
+        cases = [("1 GiB .tar.zst of 16384 files (wide limits)", zefo + wide + [tzst], clamscan + clam_wide + [tzst]),
                  ("zip bomb, default limits", zefo + [bomb], clamscan + [bomb]),
-                 ("zip bomb, limits 4000M", zefo + wide + [bomb], clamscan + clam_wide + [bomb])]
+                 ("zip bomb, wide limits", zefo + wide + [bomb], clamscan + clam_wide + [bomb])]
         print("\n%-46s %10s %10s %10s %10s %8s" % ("case", "zefo s", "zefo MiB", "clam s", "clam MiB", "ratio"))
         for title, ours_cmd, theirs_cmd in cases:
             p1, s1, m1 = timed(ours_cmd)

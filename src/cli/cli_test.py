@@ -264,17 +264,19 @@ class CliTest(unittest.TestCase):
             f.write(b"PK\x03\x04" + os.urandom(6 << 20))
         with open(os.path.join(tree, "plain.txt"), "w") as f:
             f.write("hello")
-        rc, out, _ = self.run_cli("scan", "--archives", "--show-skipped", tree)
+        # The unpacker reads archives past the readers' 5 MiB: a limit of its own makes huge.zip one too big.
+        rc, out, _ = self.run_cli("scan", "--archives", "--show-skipped", "--max-filesize=5M", tree)
         lines = out.splitlines()
         self.assertEqual(rc, 0)
         self.assertIn(os.path.join(tree, "locked.zip") + "|> secret.txt: Encrypted SKIPPED", lines)
         self.assertIn(os.path.join(tree, "huge.zip") + ": MaxFileSize SKIPPED", lines)
         self.assertIn("Not fully scanned: 2", lines)
-        rc, out, _ = self.run_cli("scan", "--archives", "--json", "--show-skipped", os.path.join(tree, "huge.zip"))
+        rc, out, _ = self.run_cli("scan", "--archives", "--json", "--show-skipped", "--max-filesize=5M",
+                                  os.path.join(tree, "huge.zip"))
         self.assertEqual(json.loads(out), {"path": os.path.join(tree, "huge.zip"),
                                            "machine_path": json.loads(out)["machine_path"],
                                            "status": "skipped", "reason": "MaxFileSize"})
-        rc, out, _ = self.run_cli("scan", "--archives", "--alert-exceeds-max", tree)
+        rc, out, _ = self.run_cli("scan", "--archives", "--alert-exceeds-max", "--max-filesize=5M", tree)
         self.assertEqual(rc, 1)
         self.assertIn(os.path.join(tree, "huge.zip") + ": Heuristics.Limits.Exceeded.MaxFileSize FOUND", out.splitlines())
         self.assertIn("Detected: 2", out.splitlines())

@@ -302,7 +302,7 @@ class SameVerdicts(ServiceCase):
 
 
 class NotFullyScanned(ServiceCase):
-    conf = "AlertExceedsMax yes\n"
+    conf = "AlertExceedsMax yes\nMaxFileSize 5M\n"
 
     def test_limits_are_detections_with_alert_exceeds_max_and_rows_through_the_cli(self):
         tree = os.path.join(self.svc.dir, "limits")
@@ -317,7 +317,7 @@ class NotFullyScanned(ServiceCase):
         self.assertEqual(lines, [tree + "/huge.zip: Heuristics.Limits.Exceeded.MaxFileSize FOUND",
                                  tree + "/locked.zip: Heuristics.Limits.Exceeded.Encrypted FOUND"])
         base = [CLI, "--app-folder=" + self.svc.app, "--machine=" + os.path.join(self.svc.dir, "machine"), "scan",
-                "--archives"]
+                "--archives", "--max-filesize=5M"]
         for options in (["--show-skipped"], ["--alert-exceeds-max"], ["--json", "--show-skipped"]):
             with self.subTest(options=options):
                 alone = subprocess.run(base + options + [tree], capture_output=True, text=True)
