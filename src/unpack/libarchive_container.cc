@@ -63,9 +63,12 @@ using ArchivePtr = std::unique_ptr<struct archive, ArchiveDeleter>;
 
 bool Mentions(const char* text, const char* word) { return text && std::strstr(text, word) != nullptr; }
 
-bool SaysEncrypted(struct archive* a) {
+// fatal: the archive failed for good; its format's state may then be gone, and only the
+// error text is asked.
+bool SaysEncrypted(struct archive* a, bool fatal) {
   const char* e = archive_error_string(a);
-  return archive_read_has_encrypted_entries(a) > 0 || Mentions(e, "ncrypt") || Mentions(e, "assphrase");
+  if (Mentions(e, "ncrypt") || Mentions(e, "assphrase")) return true;
+  return !fatal && archive_read_has_encrypted_entries(a) > 0;
 }
 
 bool SaysUnsupported(struct archive* a) {
@@ -107,7 +110,7 @@ DataEnd ReadData(struct archive* a, MemberOut& out, std::vector<char>& piece) {
     if (n == 0) return DataEnd::kWhole;
     if (n < 0) {
       if (n == ARCHIVE_RETRY || n == ARCHIVE_WARN) continue;
-      if (SaysEncrypted(a)) return DataEnd::kEncrypted;
+      if (SaysEncrypted(a, n == ARCHIVE_FATAL)) return DataEnd::kEncrypted;
       if (SaysUnsupported(a)) return DataEnd::kUnsupported;
       return n == ARCHIVE_FATAL ? DataEnd::kFatal : DataEnd::kDamaged;
     }
@@ -224,7 +227,7 @@ void LibarchiveContainer::Open(const ScanObject& object, StageContext& context) 
     return;
   }
   if (opened != ARCHIVE_OK) {
-    if (SaysEncrypted(a.get())) Encrypted(out, std::string(), FormatName(a.get(), kind));
+    if (SaysEncrypted(a.get(), true)) Encrypted(out, std::string(), FormatName(a.get(), kind));
     else context.Incomplete(object, SaysUnsupported(a.get()) ? SkipReason::kUnsupported : SkipReason::kDamaged);
     return;
   }
@@ -244,7 +247,7 @@ void LibarchiveContainer::Open(const ScanObject& object, StageContext& context) 
     for (int retry = 0; r == ARCHIVE_RETRY && retry < kMaxRetries; ++retry) r = archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-      if (SaysEncrypted(a.get())) {
+      if (SaysEncrypted(a.get(), r == ARCHIVE_FATAL)) {
         if (!said_encrypted) Encrypted(out, std::string(), FormatName(a.get(), kind));
       } else {
         context.Incomplete(object, SaysUnsupported(a.get()) ? SkipReason::kUnsupported : SkipReason::kDamaged);

@@ -130,7 +130,21 @@ void OpenSzdd(const ObjectSource& source, const ScanObject& object, MemberOut& o
   mspack_destroy_szdd_decompressor(d);
 }
 
+// Whether a KWAJ header names a method the format has (none, XOR, LZSS, LZH, MSZIP) and data
+// that starts inside the file: libmspack is not given headers that say otherwise.
+bool KwajHeaderHolds(const ObjectSource& source) {
+  uint8_t h[14];
+  if (source.ReadAt(0, h, sizeof h) != static_cast<int64_t>(sizeof h)) return false;
+  const unsigned method = h[8] | (h[9] << 8);
+  const int64_t data_offset = h[10] | (h[11] << 8);
+  return method <= 4 && data_offset >= 14 && data_offset <= source.size();
+}
+
 void OpenKwaj(const ObjectSource& source, const ScanObject& object, MemberOut& out) {
+  if (!KwajHeaderHolds(source)) {
+    out.context().Incomplete(object, SkipReason::kDamaged);
+    return;
+  }
   struct mskwaj_decompressor* d = mspack_create_kwaj_decompressor(System());
   if (!d) return;
   Target from{&source, nullptr};

@@ -104,6 +104,17 @@ bool Walk(const sqfs_tree_node_t* node, sqfs_data_reader_t* data, MemberOut& out
   return true;
 }
 
+// Whether the tables the super block announces fit in the image: the library sizes its tables
+// by these counts before it reads them.
+bool SuperFitsImage(const sqfs_super_t& super, int64_t image_size) {
+  const uint64_t size = image_size > 0 ? static_cast<uint64_t>(image_size) : 0;
+  if (super.bytes_used > size) return false;
+  const uint64_t used = super.bytes_used;
+  return static_cast<uint64_t>(super.fragment_entry_count) * 16 <= used && static_cast<uint64_t>(super.id_count) * 4 <= used &&
+         super.inode_count <= used && super.id_table_start <= used && super.inode_table_start <= used &&
+         super.directory_table_start <= used;
+}
+
 }  // namespace
 
 int64_t AppImagePayloadOffset(std::string_view h) {
@@ -156,7 +167,7 @@ void SquashfsContainer::Open(const ScanObject& object, StageContext& context) co
   sqfs_file_t* file = &image.file;
 
   sqfs_super_t super;
-  if (sqfs_super_read(&super, file) != 0) {
+  if (sqfs_super_read(&super, file) != 0 || !SuperFitsImage(super, source.size() - base)) {
     context.Incomplete(object, SkipReason::kDamaged);
     return;
   }
