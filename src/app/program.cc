@@ -1,7 +1,5 @@
 #include "app/program.h"
 
-#include <set>
-
 #include "core/exclusion_list.h"
 #include "core/file_helpers.h"
 #include "scan/scan_targets.h"
@@ -382,38 +380,23 @@ void Program::ClickDetectionCommand(const std::string& control) {
   }
   const FixCommand* command = FixCommandNamed(control);
   if (!command) return;
-  const std::vector<ListRow> before = lists_.mal.Rows();
-  FixResultList(command->scope, lists_.mal, command->mode, fix_);
+  const std::vector<FixedRow> done = FixResultList(command->scope, lists_.mal, command->mode, fix_);
   if (!env_.detection_action) return;
-  const std::vector<ListRow> after = lists_.mal.Rows();
-  if (command->mode == FixMode::kIgnore) {
-    // Ignored rows leave the list.
-    std::set<std::string> kept;
-    for (const ListRow& row : after) kept.insert(row.Column(2));
-    for (const ListRow& row : before) {
-      if (!kept.count(row.Column(2))) env_.detection_action(row.Column(2), "ignored");
-    }
-    return;
-  }
-  for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
-    const std::string action = HistoryActionOfStatus(after[i].Column(4));
-    if (after[i].Column(4) != before[i].Column(4) && !action.empty()) env_.detection_action(after[i].Column(2), action);
+  for (const FixedRow& row : done) {
+    const std::string action = HistoryActionOf(row.outcome);
+    if (!action.empty()) env_.detection_action(row.path, action);
   }
 }
 
 void Program::ClickQuarantineCommand(const std::string& control) {
-  const std::vector<ListRow> before = lists_.quar.Rows();
-  if (control == "mnRSel") quarantine_page_->RestoreSelected();
-  else if (control == "mnRSelTo") quarantine_page_->RestoreSelectedTo();
+  std::vector<std::string> restored;
+  if (control == "mnRSel") restored = quarantine_page_->RestoreSelected();
+  else if (control == "mnRSelTo") restored = quarantine_page_->RestoreSelectedTo();
   else if (control == "mnDeleteQ") quarantine_page_->DeleteAll();
   else if (control == "mnDeleteSelQ") quarantine_page_->DeleteSelected();
-  if ((control != "mnRSel" && control != "mnRSelTo") || !env_.detection_action) return;
-  // A restored file leaves the list; one whose restore failed or was cancelled stays.
-  std::set<std::string> kept;
-  for (const ListRow& row : lists_.quar.Rows()) kept.insert(row.Column(3));
-  for (const ListRow& row : before) {
-    if (row.selected && !kept.count(row.Column(3))) env_.detection_action(row.Column(2), "restored");
-  }
+  if (!env_.detection_action) return;
+  // A file whose restore failed or was cancelled stays in the quarantine and is not told.
+  for (const std::string& old_path : restored) env_.detection_action(old_path, "restored");
 }
 
 void Program::CheckFolderRealTime(const std::string& folder) {

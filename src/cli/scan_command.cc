@@ -230,18 +230,17 @@ std::vector<std::string> ApplyFix(CliContext& ctx, const ScanOptions& o, const s
   env.fs = &ctx.fs();
   env.quarantine = &store;
   env.processes = &processes;
-  FixResultList(FixScope::kAllRows, list, *o.fix, env);
   std::string out;
   std::vector<std::string> actions;
-  for (const ListRow& row : list.Rows()) {
-    const std::string& path = row.Column(2);
-    const std::string& status = row.Column(4);
-    actions.push_back(HistoryActionOfStatus(status));
+  for (const FixedRow& row : FixResultList(FixScope::kAllRows, list, *o.fix, env)) {
+    const std::string& path = row.path;
+    const std::string status = FixStatusText(row.outcome);
+    actions.push_back(HistoryActionOf(row.outcome));
     if (o.json) {
       out += "{\"path\":" + JsonString(ctx.HostPath(path)) + ",\"machine_path\":" + JsonString(path) +
-             ",\"status\":" + JsonString(row.Column(4)) + "}\n";
+             ",\"status\":" + JsonString(status) + "}\n";
     } else {
-      out += ctx.Shown(path) + ": " + row.Column(4) + "\n";
+      out += ctx.Shown(path) + ": " + status + "\n";
     }
   }
   std::cout << out << std::flush;

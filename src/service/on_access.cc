@@ -43,7 +43,38 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+constexpr struct {
+  OnAccessAction action;
+  const char* name;
+} kActionNames[] = {
+    {OnAccessAction::kReported, "reported"},
+    {OnAccessAction::kQuarantined, "quarantined"},
+    {OnAccessAction::kQuarantineFailed, "quarantine-failed"},
+};
+
 }  // namespace
+
+const char* OnAccessActionName(OnAccessAction action) {
+  for (const auto& a : kActionNames) {
+    if (a.action == action) return a.name;
+  }
+  return "";
+}
+
+bool OnAccessActionNamed(const std::string& word, OnAccessAction* action) {
+  for (const auto& a : kActionNames) {
+    if (word == a.name) {
+      *action = a.action;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string HistoryActionOf(OnAccessAction action, bool denied) {
+  if (action == OnAccessAction::kReported) return denied ? "denied" : "";
+  return OnAccessActionName(action);
+}
 
 // One event the kernel waits on (a permission event) or told of (a written file). The first
 // answer wins; the event's descriptor closes once nobody holds the event.
@@ -279,12 +310,13 @@ void OnAccess::Check(const std::shared_ptr<Pending>& p) {
     if (d.denied) ++denied_;
   }
   forget();
-  d.action = "reported";
+  d.action = OnAccessAction::kReported;
   if (config_.on_access_action == "quarantine" && !d.denied) {
     QuarantineStore store(&engine_->files(), engine_->fs().ToMachinePath(config_.state_directory));
-    d.action = store.QuarantineFile(machine) ? "quarantined" : "quarantine-failed";
+    d.action = store.QuarantineFile(machine) ? OnAccessAction::kQuarantined : OnAccessAction::kQuarantineFailed;
   }
-  log_->Line("on-access: " + path + ": " + d.name + " FOUND (" + (d.denied ? "denied, " : "") + d.action + ")");
+  log_->Line("on-access: " + path + ": " + d.name + " FOUND (" + (d.denied ? "denied, " : "") +
+             OnAccessActionName(d.action) + ")");
   if (on_detection) on_detection(d);
 }
 

@@ -552,7 +552,7 @@ void Server::Publish(const OnAccessDetection& d) {
   h.kind = "on-access";
   h.targets = {d.host_path};
   h.scanned = h.detected = 1;
-  h.detections.push_back({d.host_path, d.name, "", d.action == "reported" ? (d.denied ? "denied" : "") : d.action});
+  h.detections.push_back({d.host_path, d.name, "", HistoryActionOf(d.action, d.denied)});
   history_->Record(h);
   std::vector<Subscriber> subscribers;
   {
