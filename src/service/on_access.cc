@@ -21,7 +21,7 @@
 namespace zefo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Written files handed to a worker at once.
 constexpr size_t kWrittenBatch = 16;
@@ -83,7 +83,7 @@ struct OnAccess::Pending {
   UniqueFd fd;
   uint64_t mask;
   int32_t pid;
-  Clock::time_point deadline;
+  SteadyClock::time_point deadline;
   uint64_t id = 0;
   bool executable = false;  // some execute bit is set
   std::atomic<bool> answered{false};
@@ -226,7 +226,7 @@ std::shared_ptr<OnAccess::Pending> OnAccess::Take(int fd, uint64_t mask, int32_t
   p->fd.Reset(fd);
   p->mask = mask;
   p->pid = pid;
-  p->deadline = Clock::now() + std::chrono::milliseconds(config_.on_access_deadline_ms);
+  p->deadline = SteadyClock::now() + std::chrono::milliseconds(config_.on_access_deadline_ms);
   // The service's own opens, and what is not to be looked at, pass at once (Pending allows
   // as it goes).
   if (pid == getpid() || UserExcluded(pid)) return nullptr;
@@ -321,7 +321,7 @@ void OnAccess::Check(const std::shared_ptr<Pending>& p) {
 }
 
 void OnAccess::AnswerExpired() {
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   std::lock_guard lock(pending_mu_);
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->second->deadline <= now) {

@@ -46,6 +46,7 @@ class Walk {
     if (scope_.tally) ++scope_.tally->scanned;
     std::vector<std::string> skipped;
     std::vector<std::string> names = CheckFileNames(*scope_.engine, f.machine, &memo_, Entry::kFile, &skipped);
+    if (scope_.tally && !skipped.empty()) ++scope_.tally->skipped;
     if (scope_.alert_exceeds_max) {
       for (const std::string& reason : skipped) names.push_back("Heuristics.Limits.Exceeded." + reason);
     }

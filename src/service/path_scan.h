@@ -24,6 +24,7 @@ namespace zefo {
 // What one scan met, for the history. Thread-safe.
 struct ScanTally {
   std::atomic<uint64_t> scanned{0}, excluded{0};
+  std::atomic<uint64_t> skipped{0};  // files not fully scanned
   std::mutex mu;
   std::vector<std::pair<std::string, std::string>> detections;  // host path, name
   void Detected(const std::string& path, const std::string& name) {

@@ -25,11 +25,13 @@ class RowSink : public ResultSink {
     scope_.line((IsSkipRow(row) ? "SKIP " : "ROW ") + row.size + " " + std::to_string(row.name.size()) + ":" +
                 row.name + path);
     if (scope_.tally && !IsSkipRow(row)) scope_.tally->Detected(path, row.name);
+    if (scope_.tally && IsSkipRow(row) && !skipped_) ++scope_.tally->skipped, skipped_ = true;  // once a file
   }
 
  private:
   const ScanScope& scope_;
   const WalkTarget& file_;
+  bool skipped_ = false;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "history/history_recorder.h"
 #include "service/on_access_subscriber.h"
 #include "service/path_scan.h"
 #include "service/row_scan.h"
@@ -30,7 +31,7 @@ constexpr uint64_t kWakeTag = 1, kSignalTag = 2, kLocalTag = 3, kTcpTag = 4, kFi
 // Descriptors a single read may carry.
 constexpr size_t kFdsPerRead = 8;
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 bool EpollSet(int epoll, int op, int fd, uint32_t events, uint64_t tag) {
   struct epoll_event ev {};
@@ -222,10 +223,10 @@ void Server::SetListening(bool on) {
 }
 
 int Server::Run() {
-  started_ = Clock::now();
+  started_ = SteadyClock::now();
   if (notify) notify("READY=1");
   log_->Line("ready: " + engine_->Current()->version);
-  auto last_check = Clock::now();
+  auto last_check = SteadyClock::now();
   struct epoll_event events[64];
   while (!stopping_) {
     const int n = epoll_wait(epoll_.get(), events, 64, 250);
@@ -265,9 +266,9 @@ int Server::Run() {
     }
     TakeMessages();
     RetryParked();
-    if (Clock::now() - last_check >= std::chrono::milliseconds(250)) {
+    if (SteadyClock::now() - last_check >= std::chrono::milliseconds(250)) {
       CheckTimeouts();
-      last_check = Clock::now();
+      last_check = SteadyClock::now();
     }
   }
   Stop();
@@ -290,7 +291,7 @@ void Server::Accept(int listen_fd, bool local) {
     const uint64_t id = kFirstClient + next_client_++;
     auto c = std::make_unique<Client>(id, std::move(fd), local, limits, &streams_);
     if (local) c->peer = ReadPeerCredentials(c->fd.get());
-    c->last_input = c->last_output = Clock::now();
+    c->last_input = c->last_output = SteadyClock::now();
     c->events = EPOLLIN;
     EpollSet(epoll_.get(), EPOLL_CTL_ADD, c->fd.get(), c->events, id);
     clients_.emplace(id, std::move(c));
@@ -326,7 +327,7 @@ void Server::Read(Client& c) {
   if (n == 0 && fds.empty()) {
     c.conn.ReceiveEnd(&ready);
   } else {
-    c.last_input = Clock::now();
+    c.last_input = SteadyClock::now();
     c.conn.Receive(std::string_view(buf, static_cast<size_t>(n)), std::move(fds), &ready);
   }
   Dispatch(c, std::move(ready));
@@ -341,7 +342,7 @@ void Server::Write(Client& c) {
     return;
   }
   out.erase(0, static_cast<size_t>(n));
-  c.last_output = Clock::now();
+  c.last_output = SteadyClock::now();
   {
     std::lock_guard lock(c.channel->mu);
     c.channel->queued = std::max<int64_t>(0, c.channel->queued - n);
@@ -360,7 +361,7 @@ void Server::Update(Client& c) {
   if (c.conn.WantsInput()) want |= EPOLLIN;
   if (!c.conn.output().empty()) want |= EPOLLOUT;
   if (want != c.events) {
-    if ((want & EPOLLOUT) && !(c.events & EPOLLOUT)) c.last_output = Clock::now();
+    if ((want & EPOLLOUT) && !(c.events & EPOLLOUT)) c.last_output = SteadyClock::now();
     c.events = want;
     EpollSet(epoll_.get(), EPOLL_CTL_MOD, c.fd.get(), want, c.id);
   }
@@ -488,7 +489,7 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
   } else if (IsPathCommand(r.kind)) {
     ScanTally tally;
     scope.tally = &tally;
-    const int64_t start = UnixMs();
+    const int64_t start = SystemClock()->NowUnixMs();
     // The scan opens files as the client would: root as itself, others with their own
     // identity (peers whose identity is unknown as nobody).
     const bool as_root = geteuid() == 0;
@@ -507,14 +508,12 @@ void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client
     } else {
       scope.line(r.path + ": Access denied. ERROR");
     }
-    HistoryScan h;
-    h.start_ms = start;
-    h.end_ms = UnixMs();
-    h.kind = "service";
-    h.targets = {r.kind == CommandKind::kScanRows ? r.path.substr(r.path.find(' ') + 1) : r.path};
-    h.scanned = tally.scanned, h.excluded = tally.excluded, h.detected = tally.detections.size();
-    for (const auto& [path, name] : tally.detections) h.detections.push_back({path, name, "", ""});
-    history_->Record(h);
+    ScanSummary s;
+    s.start_ms = start;
+    s.targets = {r.kind == CommandKind::kScanRows ? r.path.substr(r.path.find(' ') + 1) : r.path};
+    s.scanned = tally.scanned, s.excluded = tally.excluded, s.skipped = tally.skipped;
+    for (const auto& [path, name] : tally.detections) s.detections.push_back({name, path, ""});
+    HistoryRecorder(history_.get(), SystemClock()).Record(ScanKind::kService, s);
   }
   Post(channel, client, r.id, std::string(), true);
 }
@@ -547,13 +546,8 @@ void Server::SetOnAccess(OnAccess* on_access) {
 }
 
 void Server::Publish(const OnAccessDetection& d) {
-  HistoryScan h;
-  h.start_ms = h.end_ms = UnixMs();
-  h.kind = "on-access";
-  h.targets = {d.host_path};
-  h.scanned = h.detected = 1;
-  h.detections.push_back({d.host_path, d.name, "", HistoryActionOf(d.action, d.denied)});
-  history_->Record(h);
+  HistoryRecorder(history_.get(), SystemClock())
+      .RecordDetection(ScanKind::kOnAccess, d.host_path, d.name, HistoryActionOf(d.action, d.denied));
   std::vector<Subscriber> subscribers;
   {
     std::lock_guard lock(subscribers_mu_);
@@ -600,7 +594,7 @@ void Server::TakeMessages() {
 }
 
 void Server::CheckTimeouts() {
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   const auto read_limit = std::chrono::seconds(config_.command_read_timeout);
   const auto idle_limit = std::chrono::seconds(config_.idle_timeout);
   std::vector<uint64_t> ids;
@@ -660,7 +654,7 @@ std::string Server::Stats() const {
                 "pools_total %.3fM\nEND",
                 busy, pool_->threads() - busy, pool_->threads(), config_.idle_timeout, pool_->queued(),
                 clients_.size(), parked_.size(),
-                std::chrono::duration<double>(Clock::now() - started_).count(), resident, resident);
+                std::chrono::duration<double>(SteadyClock::now() - started_).count(), resident, resident);
   return text;
 }
 
