@@ -17,6 +17,7 @@
 #include "service/descriptor_file_system.h"
 #include "service/peer_identity.h"
 #include "service/scan_engine.h"
+#include "service/scan_reply.h"
 #include "service/work_pool.h"
 
 namespace zefo {
@@ -39,7 +40,7 @@ struct ScanScope {
   const Exclusions* exclusions = nullptr;
   WorkPool* pool = nullptr;                 // MULTISCAN spreads a folder's files over it
   const PeerCredentials* identity = nullptr;  // taken by each worker a MULTISCAN uses; null: none
-  std::function<void(const std::string& line)> line;  // one reply line; called from any worker
+  std::function<void(const ScanReply& reply)> reply;  // one reply; called from any worker
   std::function<bool()> cancelled;                    // the client is gone or the service stops
   // Serves descriptors to the checks under a name; its folder (host path) is private.
   DescriptorFileSystem* descriptors = nullptr;
