@@ -253,12 +253,14 @@ void Program::ClickDetectionCommand(const std::string& control) {
   }
 }
 
-void Program::ClickQuarantineCommand(const std::string& control) {
+void Program::ClickQuarantineCommand(QuarantineCommand command) {
   std::vector<std::string> restored;
-  if (control == "mnRSel") restored = quarantine_page_->RestoreSelected();
-  else if (control == "mnRSelTo") restored = quarantine_page_->RestoreSelectedTo();
-  else if (control == "mnDeleteQ") quarantine_page_->DeleteAll();
-  else if (control == "mnDeleteSelQ") quarantine_page_->DeleteSelected();
+  switch (command) {
+    case QuarantineCommand::kRestoreSelected: restored = quarantine_page_->RestoreSelected(); break;
+    case QuarantineCommand::kRestoreSelectedTo: restored = quarantine_page_->RestoreSelectedTo(); break;
+    case QuarantineCommand::kDeleteAll: quarantine_page_->DeleteAll(); break;
+    case QuarantineCommand::kDeleteSelected: quarantine_page_->DeleteSelected(); break;
+  }
   if (!env_.detection_action) return;
   // A file whose restore failed or was cancelled stays in the quarantine and is not told.
   for (const std::string& old_path : restored) env_.detection_action(old_path, "restored");
@@ -341,11 +343,10 @@ void Program::Minimise() {
   env_.protection_ui->AddTrayIcon("zefoRT-Protection, ZEFO Antivirus Plus 2015 v2.3");
 }
 
-void Program::ClickLockCommand(const std::string& control) {
-  if (control != "cLock" && control != "cULock") return;
+void Program::ClickLockCommand(LockCommand command) {
   for (const ListRow& row : lists_.dlock.Rows()) {
     if (!row.checked) continue;
-    if (control == "cLock") {
+    if (command == LockCommand::kLock) {
       LockDrive(*env_.fs, row.text);
     } else {
       UnlockDrive(*env_.fs, row.text);
@@ -356,12 +357,7 @@ void Program::ClickLockCommand(const std::string& control) {
   BuildDriveList(*env_.fs, &lists_.dlock, env_.lock_status);
 }
 
-void Program::ClickProtectionCommand(const std::string& control) {
-  if (control == "cmdDelAll") protection_window_->ClickDeleteAll();
-  else if (control == "cmdQuarAll") protection_window_->ClickQuarantineAll();
-  else if (control == "cClose") protection_window_->ClickClose();
-  else protection_window_->MenuCommand(control);
-}
+void Program::ClickProtectionCommand(ProtectionCommand command) { protection_window_->Command(command); }
 
 void Program::OnAccessDetected(const std::string& host_path, const std::string& name, bool denied) {
   DetectionRecord row;
@@ -394,20 +390,20 @@ void Program::SetOnAccessActive(bool on) {
 
 void Program::DoubleClickTray() { ShowMainWindow(); }
 
-void Program::ClickTrayMenu(const std::string& control) {
-  if (control == "mnOP") {
-    ShowMainWindow();
-    ChangedWindows();
-  } else if (control == "mnROS") {
-    settings_.SetRunAtStartupFromTray(marked_ui_.marks().mnROS);
-  } else if (control == "mnEP") {
-    settings_.SwitchFromTray(marked_ui_.marks().mnEP);
-  } else if (control == "mnAD") {
-    ShowMainWindow();
-    OpenPage(Page::kAbout);
-    ChangedWindows();
-  } else if (control == "mnEA") {
-    ExitApplication();
+void Program::ClickTrayMenu(TrayCommand command) {
+  switch (command) {
+    case TrayCommand::kOpen:
+      ShowMainWindow();
+      ChangedWindows();
+      break;
+    case TrayCommand::kRunOnStartUp: settings_.SetRunAtStartupFromTray(marked_ui_.marks().mnROS); break;
+    case TrayCommand::kEnableProtection: settings_.SwitchFromTray(marked_ui_.marks().mnEP); break;
+    case TrayCommand::kAbout:
+      ShowMainWindow();
+      OpenPage(Page::kAbout);
+      ChangedWindows();
+      break;
+    case TrayCommand::kExit: ExitApplication(); break;
   }
 }
 

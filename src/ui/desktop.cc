@@ -129,7 +129,8 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
     schedule_poll_.start(kScheduledScanPollMs);
   }
   tray_.on_menu = [this](const std::string& control) {
-    program_->ClickTrayMenu(control);
+    TrayCommand command;
+    if (CommandOfControl(control, &command)) program_->ClickTrayMenu(command);
     SyncWindows();
   };
   tray_.on_open = [this] {
