@@ -8,9 +8,9 @@
 
 #include "alloc_counter.h"
 #include "core/file_helpers.h"
+#include "core/he3.h"
 #include "platform/fake/fake_file_system.h"
 #include "ratio_reporter.h"
-#include "signatures/he3.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {

@@ -2,7 +2,7 @@
 // leaves the buffer as given; whatever decodes re-encodes and decodes to the same bytes.
 #include <cstdlib>
 
-#include "signatures/he3.h"
+#include "core/he3.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zefo::Bytes given(data, data + size);

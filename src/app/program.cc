@@ -1,11 +1,7 @@
 #include "app/program.h"
 
-#include <set>
-
-#include "core/exclusion_list.h"
 #include "core/file_helpers.h"
 #include "scan/scan_targets.h"
-#include "scan/stage_table.h"
 #include "tools/disk_lock.h"
 
 namespace zefo {
@@ -16,141 +12,6 @@ constexpr char kSettingsFile[] = "\\Setting.ini";
 constexpr char kErrorTitle[] = "ZEFO Error !";
 
 }  // namespace
-
-Program::Program(ProgramEnvironment env)
-    : env_(std::move(env)),
-      marked_ui_(env_.protection_ui ? env_.protection_ui : &null_protection_ui_),
-      files_(env_.fs),
-      settings_(SettingsEnvironment{&files_, env_.app_folder, env_.messages ? env_.messages : &stderr_messages_,
-                                    env_.shell_integration ? env_.shell_integration : &null_shell_, &marked_ui_,
-                                    &protection_active_, &removable_timer_}),
-      store_(&files_, env_.app_folder),
-      removable_poll_(env_.fs) {
-  if (!env_.messages) env_.messages = &stderr_messages_;
-  env_.protection_ui = &marked_ui_;
-  links_ = LoadWebLinks(files_, env_.app_folder);
-
-  PipelineEnvironment pe;
-  pe.files = &files_;
-  pe.signatures = &table_;
-  pe.main_list = &lists_.mal;
-  pe.realtime_list = &lists_.rtp;
-  pe.messages = env_.messages;
-  pe.app_folder = env_.app_folder;
-  pe.options = [this] { return settings_.options(); };
-  pe.cache = env_.verdict_cache;
-  // What a scan of the page could not finish is listed beside its detections.
-  pe.report_skips = true;
-  pe.skip_list = &scan_skips_;
-  pe.stages = MakeStageTable({&table_});
-  pipeline_ = std::make_unique<VerdictPipeline>(pe);
-
-  MemoryScanEnvironment me;
-  me.processes = env_.processes;
-  me.fs = env_.fs;
-  me.check_process_file = [this](const std::string& path) { pipeline_->CheckProcessFile(path); };
-  memory_scan_ = std::make_unique<MemoryScan>(me);
-
-  if (!env_.lock_status) {
-    env_.lock_status = [this](const std::string& root) { return LockStatus(*env_.fs, root); };
-  }
-  attribute_tool_ = std::make_unique<AttributeTool>(env_.fs, env_.messages);
-  if (!env_.registry) {
-    empty_registry_ = std::make_unique<EmptyRegistry>();
-    env_.registry = empty_registry_.get();
-  }
-  registry_ = std::make_unique<RegistryLayer>(env_.registry);
-  startup_ = std::make_unique<StartupManager>(StartupEnvironment{registry_.get(), env_.fs, env_.processes, env_.messages,
-                                                                 env_.shell, &lists_.startup, env_.app_folder, env_.yield});
-  tweaker_ = std::make_unique<RegistryTweaker>(
-      TweakerEnvironment{registry_.get(), env_.messages, env_.has_file_manager, env_.restart_file_manager});
-  ProcessManagerEnvironment pm;
-  pm.startup_paths = [this] { return startup_->ListStartupPaths(true); };
-  pm.start_program = env_.start_program;
-  pm.table = env_.process_table;
-  pm.files = &files_;
-  pm.shell = env_.shell;
-  pm.messages = env_.messages;
-  pm.list = &lists_.process;
-  pm.own_id = env_.processes ? env_.processes->CurrentProcessId() : 0;
-  pm.own_path = env_.own_image;
-  process_manager_ = std::make_unique<ProcessManager>(pm);
-
-  ScannerEnvironment se;
-  se.fs = env_.fs;
-  se.check_file = [this](const std::string& path, WalkMemo* walk, ResultSink* sink) {
-    pipeline_->Check(path, Entry::kFile, sink, walk);
-  };
-  se.threads = std::max(1, env_.scan_threads);
-  se.detections = &lists_.mal;
-  se.skipped = &lists_.skipped;
-  se.scan_ended = [this](const ScanSummary& s) {
-    if (env_.scan_ended) Post([this, s] { env_.scan_ended(s); });
-  };
-  se.processes = env_.process_scan ? env_.process_scan : memory_scan_.get();
-  se.dlock = &lists_.dlock;
-  se.lock_status = env_.lock_status;
-  se.options = [this] { return settings_.options(); };
-  se.protection_active = &protection_active_;
-  se.pick_folder = env_.pick_scan_folder;
-  se.messages = env_.messages;
-  se.sound = env_.sound;
-  se.app_folder = env_.app_folder;
-  se.end_program = [this] { Post([this] { End(); }); };
-  // The AppFolder's Exclusions.txt, read as each scan starts.
-  se.exclusions = [this]() -> std::function<bool(const std::string&)> {
-    auto list = std::make_shared<Exclusions>();
-    AddExclusionItems(*env_.fs, ReadExclusionItems(files_, env_.app_folder), list.get());
-    if (list->empty()) return nullptr;
-    FileSystem* fs = env_.fs;
-    return [fs, list](const std::string& machine) { return list->Excludes(fs->ToHostPath(machine)); };
-  };
-  se.restore_left_menu = [this] { Post([this] { window_.RestoreLeftMenu(); }); };
-  scanner_ = std::make_unique<ScannerPage>(se);
-
-  QuarantinePageEnvironment qe;
-  qe.store = &store_;
-  qe.fs = env_.fs;
-  qe.list = &lists_.quar;
-  qe.messages = env_.messages;
-  qe.pick_folder = env_.pick_restore_folder;
-  qe.yield = env_.yield;
-  quarantine_page_ = std::make_unique<QuarantinePage>(qe);
-
-  ToolPageHooks hooks = env_.tool_hooks;
-  if (!hooks.fill_processes) hooks.fill_processes = [this] { process_manager_->RefreshProcessList(); };
-  if (!hooks.fill_startup_list) hooks.fill_startup_list = [this] { startup_->RefreshStartupList(); };
-  if (!hooks.read_tweaks) hooks.read_tweaks = [this] { tweaker_->GetRegTweakSetting(); };
-  if (!hooks.rebuild_drive_list) {
-    hooks.rebuild_drive_list = [this] {
-      lists_.dlock.Clear();
-      BuildDriveList(*env_.fs, &lists_.dlock, env_.lock_status);
-    };
-  }
-  window_ = MainWindowModel(hooks);
-
-  fix_.fs = env_.fs;
-  fix_.quarantine = &store_;
-  fix_.processes = env_.processes;
-  fix_.detected = &scanner_->detected_label();
-  fix_.yield = env_.yield;
-  protection_window_ = std::make_unique<ProtectionWindow>(&lists_.rtp, fix_);
-
-  FolderWatcherEnvironment we;
-  we.shell_windows = env_.shell_windows;
-  we.fs = env_.fs;
-  we.check_file = [this](const std::string& path) { pipeline_->CheckFileRealTime(path); };
-  we.protection_active = &protection_active_;
-  we.detection_rows = [this] { return lists_.rtp.RowCount(); };
-  we.show_window = [this] {
-    Post([this] {
-      protection_window_->ShowOnTop();
-      ChangedWindows();
-    });
-  };
-  we.run_scan = [this](std::function<void()> scan) { realtime_.Post(std::move(scan)); };
-  watcher_ = std::make_unique<FolderWatcher>(we);
-}
 
 Program::~Program() {
   // No event, then no queued scan, may outlive what it uses.
@@ -384,38 +245,25 @@ void Program::ClickDetectionCommand(const std::string& control) {
   }
   const FixCommand* command = FixCommandNamed(control);
   if (!command) return;
-  const std::vector<ListRow> before = lists_.mal.Rows();
-  FixResultList(command->scope, lists_.mal, command->mode, fix_);
+  const std::vector<FixedRow> done = FixResultList(command->scope, lists_.mal, command->mode, fix_);
   if (!env_.detection_action) return;
-  const std::vector<ListRow> after = lists_.mal.Rows();
-  if (command->mode == FixMode::kIgnore) {
-    // Ignored rows leave the list.
-    std::set<std::string> kept;
-    for (const ListRow& row : after) kept.insert(row.Column(2));
-    for (const ListRow& row : before) {
-      if (!kept.count(row.Column(2))) env_.detection_action(row.Column(2), "ignored");
-    }
-    return;
-  }
-  for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
-    const std::string action = HistoryActionOfStatus(after[i].Column(4));
-    if (after[i].Column(4) != before[i].Column(4) && !action.empty()) env_.detection_action(after[i].Column(2), action);
+  for (const FixedRow& row : done) {
+    const std::string action = HistoryActionOf(row.outcome);
+    if (!action.empty()) env_.detection_action(row.path, action);
   }
 }
 
-void Program::ClickQuarantineCommand(const std::string& control) {
-  const std::vector<ListRow> before = lists_.quar.Rows();
-  if (control == "mnRSel") quarantine_page_->RestoreSelected();
-  else if (control == "mnRSelTo") quarantine_page_->RestoreSelectedTo();
-  else if (control == "mnDeleteQ") quarantine_page_->DeleteAll();
-  else if (control == "mnDeleteSelQ") quarantine_page_->DeleteSelected();
-  if ((control != "mnRSel" && control != "mnRSelTo") || !env_.detection_action) return;
-  // A restored file leaves the list; one whose restore failed or was cancelled stays.
-  std::set<std::string> kept;
-  for (const ListRow& row : lists_.quar.Rows()) kept.insert(row.Column(3));
-  for (const ListRow& row : before) {
-    if (row.selected && !kept.count(row.Column(3))) env_.detection_action(row.Column(2), "restored");
+void Program::ClickQuarantineCommand(QuarantineCommand command) {
+  std::vector<std::string> restored;
+  switch (command) {
+    case QuarantineCommand::kRestoreSelected: restored = quarantine_page_->RestoreSelected(); break;
+    case QuarantineCommand::kRestoreSelectedTo: restored = quarantine_page_->RestoreSelectedTo(); break;
+    case QuarantineCommand::kDeleteAll: quarantine_page_->DeleteAll(); break;
+    case QuarantineCommand::kDeleteSelected: quarantine_page_->DeleteSelected(); break;
   }
+  if (!env_.detection_action) return;
+  // A file whose restore failed or was cancelled stays in the quarantine and is not told.
+  for (const std::string& old_path : restored) env_.detection_action(old_path, "restored");
 }
 
 void Program::CheckFolderRealTime(const std::string& folder) {
@@ -495,11 +343,10 @@ void Program::Minimise() {
   env_.protection_ui->AddTrayIcon("zefoRT-Protection, ZEFO Antivirus Plus 2015 v2.3");
 }
 
-void Program::ClickLockCommand(const std::string& control) {
-  if (control != "cLock" && control != "cULock") return;
+void Program::ClickLockCommand(LockCommand command) {
   for (const ListRow& row : lists_.dlock.Rows()) {
     if (!row.checked) continue;
-    if (control == "cLock") {
+    if (command == LockCommand::kLock) {
       LockDrive(*env_.fs, row.text);
     } else {
       UnlockDrive(*env_.fs, row.text);
@@ -510,12 +357,7 @@ void Program::ClickLockCommand(const std::string& control) {
   BuildDriveList(*env_.fs, &lists_.dlock, env_.lock_status);
 }
 
-void Program::ClickProtectionCommand(const std::string& control) {
-  if (control == "cmdDelAll") protection_window_->ClickDeleteAll();
-  else if (control == "cmdQuarAll") protection_window_->ClickQuarantineAll();
-  else if (control == "cClose") protection_window_->ClickClose();
-  else protection_window_->MenuCommand(control);
-}
+void Program::ClickProtectionCommand(ProtectionCommand command) { protection_window_->Command(command); }
 
 void Program::OnAccessDetected(const std::string& host_path, const std::string& name, bool denied) {
   DetectionRecord row;
@@ -548,20 +390,20 @@ void Program::SetOnAccessActive(bool on) {
 
 void Program::DoubleClickTray() { ShowMainWindow(); }
 
-void Program::ClickTrayMenu(const std::string& control) {
-  if (control == "mnOP") {
-    ShowMainWindow();
-    ChangedWindows();
-  } else if (control == "mnROS") {
-    settings_.SetRunAtStartupFromTray(marked_ui_.marks().mnROS);
-  } else if (control == "mnEP") {
-    settings_.SwitchFromTray(marked_ui_.marks().mnEP);
-  } else if (control == "mnAD") {
-    ShowMainWindow();
-    OpenPage(Page::kAbout);
-    ChangedWindows();
-  } else if (control == "mnEA") {
-    ExitApplication();
+void Program::ClickTrayMenu(TrayCommand command) {
+  switch (command) {
+    case TrayCommand::kOpen:
+      ShowMainWindow();
+      ChangedWindows();
+      break;
+    case TrayCommand::kRunOnStartUp: settings_.SetRunAtStartupFromTray(marked_ui_.marks().mnROS); break;
+    case TrayCommand::kEnableProtection: settings_.SwitchFromTray(marked_ui_.marks().mnEP); break;
+    case TrayCommand::kAbout:
+      ShowMainWindow();
+      OpenPage(Page::kAbout);
+      ChangedWindows();
+      break;
+    case TrayCommand::kExit: ExitApplication(); break;
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/desktop_hooks.h"
 #include "app/main_window_model.h"
+#include "app/menu_commands.h"
 #include "app/serial_queue.h"
 #include "app/settings_page.h"
 #include "app/web_links.h"
@@ -159,9 +160,8 @@ class Program {
   // A fix button or menu item of the detection list by its control name ("jcbutton2",
   // "mnFADel", ...), or "mnExMalLV" (Explore File).
   void ClickDetectionCommand(const std::string& control);
-  // A quarantine list menu item by its control name ("mnRSel", "mnRSelTo", "mnDeleteQ",
-  // "mnDeleteSelQ").
-  void ClickQuarantineCommand(const std::string& control);
+  // A quarantine list menu item.
+  void ClickQuarantineCommand(QuarantineCommand command);
 
   // Real-time protection's check of the files directly in a folder, rows into lvRTP. Checks
   // run one after another on a thread of their own, in arrival order, also while a scan
@@ -169,10 +169,9 @@ class Program {
   void CheckFolderRealTime(const std::string& folder);
   void DrainRealTimeChecks() { realtime_.Drain(); }
 
-  // The protection window: its buttons and list menu ("cmdDelAll", "cmdQuarAll", "cClose",
-  // "mnDel", ...), and the tray menu ("mnOP", "mnROS", "mnEP", "mnAD", "mnEA").
+  // The protection window: its buttons and list menu, and the tray menu.
   ProtectionWindow& protection_window() { return *protection_window_; }
-  void ClickProtectionCommand(const std::string& control);
+  void ClickProtectionCommand(ProtectionCommand command);
   // The scan service's on-access protection found a file (a host path): its row goes into
   // lvRTP and the protection window comes up with a balloon, as for a folder the program
   // watched. Called on the window's thread.
@@ -180,7 +179,7 @@ class Program {
   // Whether the scan service's on-access protection runs: "Enable Protection" shows it.
   void SetOnAccessActive(bool on);
   bool on_access_active() const { return on_access_active_; }
-  void ClickTrayMenu(const std::string& control);
+  void ClickTrayMenu(TrayCommand command);
   // A left double-click on the tray icon: the main window restored and shown.
   void DoubleClickTray();
   // tmFD's tick (every 4000 ms): a new removable disk is announced and becomes the pending
@@ -188,9 +187,9 @@ class Program {
   void TickRemovableDisks();
   FolderWatcher& folder_watcher() { return *watcher_; }
 
-  // The disk lock page: "cLock" (Lock Disk) and "cULock" (Unlock Lock) act on the ticked
-  // drives of lvDlock, say "Finish !" and rebuild the list.
-  void ClickLockCommand(const std::string& control);
+  // The disk lock page: Lock Disk and Unlock Lock act on the ticked drives of lvDlock, say
+  // "Finish !" and rebuild the list.
+  void ClickLockCommand(LockCommand command);
   // The process manager's list menu ("mnKillProc", "mnPause", "mnResProc", "mnRefreshP",
   // "mnExpProc").
   void ClickProcessCommand(const std::string& control) { process_manager_->MenuCommand(control); }

@@ -273,7 +273,7 @@ TEST_F(ProgramTest, CustomScanThenQuarantineAndRestoreFromThePages) {
   ASSERT_EQ(p.lists().quar.RowCount(), 1);
   EXPECT_EQ(p.lists().quar.Row(0).Column(2), kBad);
   p.lists().quar.SetSelected(0, true);
-  p.ClickQuarantineCommand("mnRSel");
+  p.ClickQuarantineCommand(QuarantineCommand::kRestoreSelected);
   EXPECT_TRUE(FileExists(fs_, kBad));
   EXPECT_EQ(p.lists().quar.RowCount(), 0);
 }
@@ -304,7 +304,7 @@ TEST_F(ProgramTest, AScanTellsItsSummaryListsWhatItCouldNotFinishAndTellsActions
   p.ClickDetectionCommand("jcbutton3");
   p.OpenPage(Page::kQuarantine);
   p.lists().quar.SetSelected(0, true);
-  p.ClickQuarantineCommand("mnRSel");
+  p.ClickQuarantineCommand(QuarantineCommand::kRestoreSelected);
   EXPECT_EQ(actions_, (std::vector<std::string>{std::string(kBad) + " quarantined", std::string(kBad) + " restored"}));
 
   // A new scan begins its list afresh; the history page is reached from the Scan Area only.
@@ -386,22 +386,22 @@ TEST_F(ProgramTest, OpeningAFolderInTheFileManagerChecksItAndPopsUpTheProtection
   ASSERT_EQ(p.lists().rtp.RowCount(), 1);
   EXPECT_EQ(p.lists().rtp.Row(0).Column(2), kBad);
   EXPECT_TRUE(p.protection_window().view().shown && p.protection_window().view().topmost);
-  p.ClickProtectionCommand("cClose");
+  p.ClickProtectionCommand(ProtectionCommand::kClose);
   EXPECT_FALSE(p.protection_window().view().shown);
   EXPECT_EQ(p.lists().rtp.RowCount(), 0);
 
-  p.ClickTrayMenu("mnEP");  // switched off from the tray: nothing is checked
+  p.ClickTrayMenu(TrayCommand::kEnableProtection);  // switched off from the tray: nothing is checked
   EXPECT_FALSE(p.protection_active());
   early->Navigate(ShellLocationUrl("C:\\t"));
   w->Navigate(ShellLocationUrl("C:\\t"));
   p.DrainRealTimeChecks();
   EXPECT_EQ(p.lists().rtp.RowCount(), 0);
-  p.ClickTrayMenu("mnEP");
+  p.ClickTrayMenu(TrayCommand::kEnableProtection);
   EXPECT_TRUE(p.protection_active());
   early->Navigate(ShellLocationUrl("C:\\t"));
   p.DrainRealTimeChecks();
   EXPECT_EQ(p.lists().rtp.RowCount(), 1) << "a navigation in the window open before start-up";
-  p.ClickProtectionCommand("cmdQuarAll");
+  p.ClickProtectionCommand(ProtectionCommand::kQuarantineAll);
   EXPECT_FALSE(FileExists(fs_, kBad));
   EXPECT_FALSE(p.protection_window().view().shown);
 }
@@ -423,9 +423,9 @@ TEST_F(ProgramTest, NewRemovableDiskBecomesTheCustomScansTarget) {
 TEST_F(ProgramTest, ExitFromTheTrayAsksFirst) {
   Program& p = Start("/U");
   messages_.answers = {MessageAnswer::kNo};
-  p.ClickTrayMenu("mnEA");
+  p.ClickTrayMenu(TrayCommand::kExit);
   EXPECT_FALSE(p.ended());
-  p.ClickTrayMenu("mnEA");
+  p.ClickTrayMenu(TrayCommand::kExit);
   EXPECT_TRUE(p.ended());
   EXPECT_EQ(messages_.shown.back(), "Warning !: Are you sure want to exit ?");
   EXPECT_FALSE(ui_.tray.view().shown);
@@ -453,12 +453,12 @@ TEST_F(ProgramTest, DiskLockPageLocksTheTickedDrives) {
   EXPECT_EQ(p.lists().dlock.Row(1).text, "E:\\");
   EXPECT_EQ(p.lists().dlock.Row(1).Column(2), "UnProtected");
   p.lists().dlock.SetChecked(1, true);
-  p.ClickLockCommand("cLock");
+  p.ClickLockCommand(LockCommand::kLock);
   EXPECT_EQ(messages_.shown.back(), "ZEFO Antivirus Plus: Finish !");
   EXPECT_EQ(p.lists().dlock.Row(1).Column(2), "Protected By ZEFO Antivirus Plus");
   EXPECT_EQ(p.lists().dlock.Row(0).Column(2), "UnProtected");
   p.lists().dlock.SetChecked(1, true);
-  p.ClickLockCommand("cULock");
+  p.ClickLockCommand(LockCommand::kUnlock);
   EXPECT_EQ(p.lists().dlock.Row(1).Column(2), "UnProtected");
 }
 

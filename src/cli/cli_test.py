@@ -171,7 +171,7 @@ class CliTest(unittest.TestCase):
     def test_history_records_each_scan_as_its_summary_says(self):
         samples = os.path.join(SOURCE, "samples")
         rc, out, _ = self.run_cli("scan", "--archives", samples)
-        summary = dict(l.split(": ", 1) for l in out.splitlines() if l.startswith(("Files", "Detected")))
+        summary = dict(l.split(": ", 1) for l in out.splitlines() if l.startswith(("Files", "Detected", "Not fully")))
         victim = self.path("victim.com", open(os.path.join(samples, "eicar.com"), "rb").read())
         self.run_cli("scan", "--fix=quarantine", victim)
         rc, out, _ = self.run_cli("history", "list")
@@ -189,6 +189,7 @@ class CliTest(unittest.TestCase):
         shown = json.loads(out)
         self.assertEqual(len(shown["detections"]), int(summary["Detected"]))
         self.assertEqual(shown["excluded"], int(summary["Files excluded"]))
+        self.assertEqual(shown["skipped"], int(summary["Not fully scanned"]))
         self.assertEqual(self.run_cli("history", "show", "99999")[0], 1)
         # A scan killed on its way (here one waiting on a service that never answers) leaves the
         # history as it was, readable.

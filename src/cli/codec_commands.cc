@@ -4,9 +4,9 @@
 #include "cli/cli_context.h"
 #include "cli/command_table.h"
 #include "core/file_helpers.h"
+#include "core/xor_codec.h"
 #include "signatures/fingerprint.h"
 #include "signatures/he3_file.h"
-#include "signatures/xor_codec.h"
 
 namespace zefo {
 

@@ -30,7 +30,7 @@ std::string ScanJson(const HistoryScan& s, bool with_detections) {
                   ",\"end\":" + JsonString(LocalTime(s.end_ms)) + ",\"kind\":" + JsonString(s.kind) +
                   ",\"targets\":" + JsonList(s.targets) + ",\"scanned\":" + std::to_string(s.scanned) +
                   ",\"ignored\":" + std::to_string(s.ignored) + ",\"excluded\":" + std::to_string(s.excluded) +
-                  ",\"detected\":" + std::to_string(s.detected);
+                  ",\"detected\":" + std::to_string(s.detected) + ",\"skipped\":" + std::to_string(s.skipped);
   if (with_detections) {
     j += ",\"detections\":[";
     for (size_t i = 0; i < s.detections.size(); ++i) {
@@ -51,20 +51,19 @@ std::string Joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
+HistoryRecorder CliRecorder(CliContext& ctx, ScanHistory* history) {
+  return HistoryRecorder(history, SystemClock(), [&ctx](const std::string& path) { return ctx.HostPath(path); });
+}
+
 void RecordCliScan(CliContext& ctx, const CliScanSummary& scan) {
   ScanHistory history(UserHistoryPath());
   if (!history.error().empty()) std::cerr << "zefo-cli: " << history.error() << std::endl;
-  HistoryScan h;
-  h.start_ms = scan.start_ms;
-  h.end_ms = UnixMs();
-  h.kind = scan.kind;
-  h.targets = scan.targets;
-  h.scanned = scan.scanned, h.ignored = scan.ignored, h.excluded = scan.excluded, h.detected = scan.rows.size();
-  for (size_t i = 0; i < scan.rows.size(); ++i) {
-    h.detections.push_back({ctx.HostPath(scan.rows[i].path), scan.rows[i].name, scan.rows[i].size,
-                            i < scan.actions.size() ? scan.actions[i] : std::string()});
-  }
-  history.Record(h);
+  ScanSummary s;
+  s.targets = scan.targets;
+  s.start_ms = scan.start_ms;
+  s.scanned = scan.scanned, s.ignored = scan.ignored, s.excluded = scan.excluded, s.skipped = scan.skipped;
+  s.detections = scan.rows;
+  CliRecorder(ctx, &history).Record(scan.kind, s, scan.actions);
 }
 
 int RunHistory(CliContext& ctx, const CommandArgs& args) {
@@ -103,7 +102,8 @@ int RunHistory(CliContext& ctx, const CommandArgs& args) {
     }
     std::cout << "id: " << s.id << "\nstart: " << LocalTime(s.start_ms) << "\nend: " << LocalTime(s.end_ms)
               << "\nkind: " << s.kind << "\ntargets: " << Joined(s.targets) << "\nscanned: " << s.scanned
-              << "\nignored: " << s.ignored << "\nexcluded: " << s.excluded << "\ndetected: " << s.detected << "\n";
+              << "\nignored: " << s.ignored << "\nexcluded: " << s.excluded << "\ndetected: " << s.detected
+              << "\nnot fully scanned: " << s.skipped << "\n";
     for (const HistoryDetection& d : s.detections) {
       std::cout << d.path << ": " << d.name << " FOUND" << (d.action.empty() ? "" : " (" + d.action + ")") << "\n";
     }

@@ -1,9 +1,9 @@
 // quarantine add|list|restore|delete: the quarantine store in AppFolder\Quarantine.
 #include <iostream>
 
-#include "cli/command_table.h"
 #include "cli/cli_context.h"
-#include "history/scan_history.h"
+#include "cli/command_table.h"
+#include "cli/history_record.h"
 #include "core/file_helpers.h"
 #include "platform/machine_path.h"
 #include "remedy/quarantine_store.h"
@@ -68,7 +68,10 @@ int RunQuarantine(CliContext& ctx, const CommandArgs& args) {
       return CliContext::Fail(kExitFound, ctx.Shown(dest) + ": cannot be written; the quarantine file stays");
     }
     // The history's newest detection of the file says it came back.
-    if (!old_path.empty()) ScanHistory(UserHistoryPath()).SetAction(ctx.HostPath(old_path), "restored");
+    if (!old_path.empty()) {
+      ScanHistory history(UserHistoryPath());
+      CliRecorder(ctx, &history).SetAction(old_path, "restored");
+    }
     std::cout << ctx.Shown(dest) << "\n";
     return kExitOk;
   }

@@ -49,7 +49,7 @@ struct ScanOptions {
   bool alert_exceeds_max = false;  // what could not be fully scanned is a detection
   bool cache = true;               // files found clean before and unchanged are not read
   StageOptions stage;              // the unpacker's limits and alerts
-  std::string history_kind = "command line";
+  ScanKind history_kind = ScanKind::kCommandLine;
   Exclusions exclusions;  // the AppFolder's Exclusions.txt
   std::vector<std::string> paths;
 };
@@ -234,18 +234,17 @@ std::vector<std::string> ApplyFix(CliContext& ctx, const ScanOptions& o, const s
   env.fs = &ctx.fs();
   env.quarantine = &store;
   env.processes = &processes;
-  FixResultList(FixScope::kAllRows, list, *o.fix, env);
   std::string out;
   std::vector<std::string> actions;
-  for (const ListRow& row : list.Rows()) {
-    const std::string& path = row.Column(2);
-    const std::string& status = row.Column(4);
-    actions.push_back(HistoryActionOfStatus(status));
+  for (const FixedRow& row : FixResultList(FixScope::kAllRows, list, *o.fix, env)) {
+    const std::string& path = row.path;
+    const std::string status = FixStatusText(row.outcome);
+    actions.push_back(HistoryActionOf(row.outcome));
     if (o.json) {
       out += "{\"path\":" + JsonString(ctx.HostPath(path)) + ",\"machine_path\":" + JsonString(path) +
-             ",\"status\":" + JsonString(row.Column(4)) + "}\n";
+             ",\"status\":" + JsonString(status) + "}\n";
     } else {
-      out += ctx.Shown(path) + ": " + row.Column(4) + "\n";
+      out += ctx.Shown(path) + ": " + status + "\n";
     }
   }
   std::cout << out << std::flush;
@@ -274,7 +273,7 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
   ServiceCounts counts;
   for (const auto& [machine, is_folder] : targets) {
     const std::string host = ctx.HostPath(machine);
-    record.targets.push_back(host);
+    record.targets.push_back(machine);
     std::string error;
     const bool ok = ScanThroughService(
         o.service, ScanRowsArgument(o.settings, o.entry == Entry::kRealTime ? 'r' : 'f', host),
@@ -297,6 +296,7 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
   if (o.fix) record.actions = ApplyFix(ctx, o, output.found());
   if (!o.json) PrintSummary(counts.scanned, counts.ignored, counts.excluded, output.skipped(), output.detected(), start);
   record.scanned = counts.scanned, record.ignored = counts.ignored, record.excluded = counts.excluded;
+  record.skipped = output.skipped();
   record.rows = output.found();
   RecordCliScan(ctx, record);
   return output.detected() ? kExitFound : kExitOk;
@@ -330,7 +330,9 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
       if (!SetStageOption(a, &o.stage, &error)) return Usage(error);
     }
     else if (a == "--quick" || a == "--full") o.paths.push_back(a);  // the targets of those scans
-    else if (a.rfind("--history-kind=", 0) == 0 && a.size() > 15) o.history_kind = a.substr(15);
+    else if (a.rfind("--history-kind=", 0) == 0) {
+      if (!ScanKindNamed(a.substr(15), &o.history_kind)) return Usage("unknown history kind \"" + a.substr(15) + "\"");
+    }
     else if (a.rfind("--service=", 0) == 0 && a.size() > 10) o.service = a.substr(10);
     else if (a.rfind("--entry=", 0) == 0) {
       const std::string e = a.substr(8);
@@ -399,7 +401,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   ScanProgressLine progress(&ctx.fs(), targets, !o.json && isatty(STDERR_FILENO));
   Scanner scanner(ctx, o, pipeline, progress);
   for (const auto& [path, is_folder] : targets) {
-    record.targets.push_back(ctx.HostPath(path));
+    record.targets.push_back(path);
     scanner.Walk(path, is_folder);
   }
   progress.Stop();
@@ -410,6 +412,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
                  cache ? cache->hits() : 0);
   }
   record.scanned = scanner.scanned(), record.ignored = scanner.ignored(), record.excluded = scanner.excluded();
+  record.skipped = scanner.skipped();
   record.rows = scanner.found();
   RecordCliScan(ctx, record);
   return scanner.detected() ? kExitFound : kExitOk;

@@ -1,8 +1,8 @@
 #include "core/settings.h"
 
 #include "core/file_helpers.h"
-#include "signatures/he3.h"
-#include "signatures/xor_codec.h"
+#include "core/he3.h"
+#include "core/xor_codec.h"
 
 namespace zefo {
 namespace {

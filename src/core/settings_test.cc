@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/file_helpers.h"
+#include "core/he3.h"
+#include "core/xor_codec.h"
 #include "platform/fake/fake_file_system.h"
-#include "signatures/he3.h"
-#include "signatures/xor_codec.h"
 
 namespace zefo {
 namespace {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "platform/linux/app_folder.h"
@@ -208,10 +207,6 @@ bool CleanFileCache::Save() {
 
 std::string UserCleanFileCachePath() { return XdgFolder("XDG_CACHE_HOME", ".cache") + "/zefo/clean-files.cache"; }
 
-uint32_t DayNumber() {
-  const auto days = std::chrono::duration_cast<std::chrono::hours>(std::chrono::system_clock::now().time_since_epoch())
-                        .count() / 24;
-  return static_cast<uint32_t>(days);
-}
+uint32_t DayNumber(Clock* clock) { return UnixDayOf(clock->NowUnixMs()); }
 
 }  // namespace zefo

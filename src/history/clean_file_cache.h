@@ -17,6 +17,7 @@
 
 #include "core/sip_hash.h"
 #include "detection/verdict_cache.h"
+#include "platform/clock.h"
 
 namespace zefo {
 
@@ -69,7 +70,7 @@ class CleanFileCache : public VerdictCache {
 
 // $XDG_CACHE_HOME/zefo/clean-files.cache, else ~/.cache/zefo/clean-files.cache.
 std::string UserCleanFileCachePath();
-// Today in days since 1970 (UTC).
-uint32_t DayNumber();
+// Today in days since 1970 (UTC) by the clock.
+uint32_t DayNumber(Clock* clock = SystemClock());
 
 }  // namespace zefo

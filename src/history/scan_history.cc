@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "core/command_line.h"
@@ -20,6 +19,21 @@ constexpr char kSchema[] =
     " size TEXT NOT NULL, action TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX IF NOT EXISTS detections_by_scan ON detections(scan);"
     "CREATE INDEX IF NOT EXISTS detections_by_path ON detections(path);";
+
+// What List and Show read; a database that could not be given the skipped column (one this
+// user may only read) reads its scans as having none.
+std::string ScanColumns(bool has_skipped) {
+  return std::string("id, start_ms, end_ms, kind, targets, scanned, ignored, excluded, detected, ") +
+         (has_skipped ? "skipped" : "0");
+}
+
+constexpr struct {
+  ScanKind kind;
+  const char* name;
+} kKindNames[] = {
+    {ScanKind::kCommandLine, "command line"}, {ScanKind::kWindow, "window"}, {ScanKind::kSchedule, "schedule"},
+    {ScanKind::kService, "service"},          {ScanKind::kOnAccess, "on-access"},
+};
 
 // A statement with its parameters bound by position; finalized when it goes.
 class Statement {
@@ -65,18 +79,31 @@ void ReadScan(Statement& q, HistoryScan* s) {
   s->ignored = static_cast<uint64_t>(q.Int(6));
   s->excluded = static_cast<uint64_t>(q.Int(7));
   s->detected = static_cast<uint64_t>(q.Int(8));
+  s->skipped = static_cast<uint64_t>(q.Int(9));
 }
 
 }  // namespace
 
-int64_t UnixMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+const char* ScanKindName(ScanKind kind) {
+  for (const auto& k : kKindNames) {
+    if (k.kind == kind) return k.name;
+  }
+  return "";
+}
+
+bool ScanKindNamed(const std::string& word, ScanKind* kind) {
+  for (const auto& k : kKindNames) {
+    if (word == k.name) {
+      *kind = k.kind;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string UserHistoryPath() { return UserAppFolder() + "/history.sqlite"; }
 
-ScanHistory::ScanHistory(const std::string& path) {
+ScanHistory::ScanHistory(const std::string& path, Clock* clock) : clock_(clock) {
   if (Open(path)) return;
   const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
   const std::string why = db_ ? sqlite3_errmsg(db_) : "cannot be opened";
@@ -84,7 +111,7 @@ ScanHistory::ScanHistory(const std::string& path) {
   db_ = nullptr;
   if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
     // Damaged: kept aside for whoever wants to look, and a new history begun.
-    const std::string aside = path + ".damaged-" + std::to_string(UnixMs());
+    const std::string aside = path + ".damaged-" + std::to_string(clock_->NowUnixMs());
     std::rename(path.c_str(), aside.c_str());
     std::remove((path + "-wal").c_str());
     std::remove((path + "-shm").c_str());
@@ -109,8 +136,31 @@ bool ScanHistory::Open(const std::string& path) {
   // The log is folded into the file by a later writer's checkpoint, not at every close: a
   // scan's end costs a write, not the flushes of a checkpoint.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  return Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA foreign_keys=ON") && Exec("PRAGMA synchronous=NORMAL") &&
-         Exec(kSchema) && Exec("SELECT count(*) FROM scans");
+  if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA foreign_keys=ON") || !Exec("PRAGMA synchronous=NORMAL") ||
+      !Exec(kSchema)) {
+    return false;
+  }
+  has_skipped_ = Migrate();
+  return Exec("SELECT count(*) FROM scans");
+}
+
+// Adds what later programs record to a database made by an earlier one: the not-fully-scanned
+// count (0 for the scans already there). Once per database, under the write lock, so that two
+// programs opening it together add it once. False when the column is not there (a database
+// this program may not write).
+bool ScanHistory::Migrate() {
+  const auto has_column = [this] {
+    Statement columns(db_, "PRAGMA table_info(scans)");
+    bool found = false;
+    while (columns.Row()) found = found || columns.Text(1) == "skipped";
+    return found;
+  };
+  if (has_column()) return true;
+  if (!Exec("BEGIN IMMEDIATE")) return false;
+  const bool ok =
+      (has_column() || Exec("ALTER TABLE scans ADD COLUMN skipped INTEGER NOT NULL DEFAULT 0")) && Exec("COMMIT");
+  if (!ok) Exec("ROLLBACK");
+  return ok;
 }
 
 bool ScanHistory::Exec(const char* sql) {
@@ -120,11 +170,14 @@ bool ScanHistory::Exec(const char* sql) {
 int64_t ScanHistory::Record(const HistoryScan& scan) {
   if (!db_ || !Exec("BEGIN IMMEDIATE")) return 0;
   Statement add(db_,
-                "INSERT INTO scans(start_ms, end_ms, kind, targets, scanned, ignored, excluded, detected)"
-                " VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+                has_skipped_ ? "INSERT INTO scans(start_ms, end_ms, kind, targets, scanned, ignored, excluded, detected,"
+                               " skipped) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                             : "INSERT INTO scans(start_ms, end_ms, kind, targets, scanned, ignored, excluded, detected)"
+                               " VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
   add.Bind(1, scan.start_ms).Bind(2, scan.end_ms).Bind(3, scan.kind).Bind(4, Join(scan.targets));
   add.Bind(5, static_cast<int64_t>(scan.scanned)).Bind(6, static_cast<int64_t>(scan.ignored));
   add.Bind(7, static_cast<int64_t>(scan.excluded)).Bind(8, static_cast<int64_t>(scan.detected));
+  if (has_skipped_) add.Bind(9, static_cast<int64_t>(scan.skipped));
   bool ok = add.Done();
   const int64_t id = sqlite3_last_insert_rowid(db_);
   for (const HistoryDetection& d : scan.detections) {
@@ -136,7 +189,7 @@ int64_t ScanHistory::Record(const HistoryScan& scan) {
     Statement prune(db_,
                     "DELETE FROM scans WHERE start_ms < ? OR id <= (SELECT id FROM scans ORDER BY id DESC"
                     " LIMIT 1 OFFSET ?)");
-    ok = prune.Bind(1, UnixMs() - kKeepMs).Bind(2, int64_t{kKeepScans}).Done();
+    ok = prune.Bind(1, clock_->NowUnixMs() - kKeepMs).Bind(2, int64_t{kKeepScans}).Done();
   }
   if (!ok || !Exec("COMMIT")) {
     Exec("ROLLBACK");
@@ -148,8 +201,7 @@ int64_t ScanHistory::Record(const HistoryScan& scan) {
 std::vector<HistoryScan> ScanHistory::List(int limit) {
   std::vector<HistoryScan> out;
   if (!db_) return out;
-  Statement q(db_, "SELECT id, start_ms, end_ms, kind, targets, scanned, ignored, excluded, detected FROM scans"
-                   " ORDER BY id DESC LIMIT ?");
+  Statement q(db_, ("SELECT " + ScanColumns(has_skipped_) + " FROM scans ORDER BY id DESC LIMIT ?").c_str());
   q.Bind(1, int64_t{limit});
   while (q.Row()) {
     out.emplace_back();
@@ -160,8 +212,7 @@ std::vector<HistoryScan> ScanHistory::List(int limit) {
 
 bool ScanHistory::Show(int64_t id, HistoryScan* out) {
   if (!db_) return false;
-  Statement q(db_, "SELECT id, start_ms, end_ms, kind, targets, scanned, ignored, excluded, detected FROM scans"
-                   " WHERE id = ?");
+  Statement q(db_, ("SELECT " + ScanColumns(has_skipped_) + " FROM scans WHERE id = ?").c_str());
   q.Bind(1, id);
   if (!q.Row()) return false;
   ReadScan(q, out);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace zefo {
 namespace {
@@ -88,6 +89,53 @@ TEST_F(ScanHistoryTest, ADamagedFileIsMovedAsideOnceAndANewOneBegun) {
   ScanHistory next(path_);
   EXPECT_EQ(next.error(), "") << "said once";
   EXPECT_EQ(next.List().size(), 1u);
+}
+
+TEST_F(ScanHistoryTest, ADatabaseOfAnEarlierProgramGetsTheNotFullyScannedCountAndKeepsItsScans) {
+  { ScanHistory make(path_); }  // the folder
+  std::remove(path_.c_str());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  // The tables as the earlier program made them, with one scan in them.
+  const std::string old_tables =
+      "CREATE TABLE scans(id INTEGER PRIMARY KEY, start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL,"
+      " kind TEXT NOT NULL, targets TEXT NOT NULL, scanned INTEGER, ignored INTEGER, excluded INTEGER,"
+      " detected INTEGER);"
+      "CREATE TABLE detections(id INTEGER PRIMARY KEY,"
+      " scan INTEGER NOT NULL REFERENCES scans(id) ON DELETE CASCADE, path TEXT NOT NULL,"
+      " name TEXT NOT NULL, size TEXT NOT NULL, action TEXT NOT NULL DEFAULT '');"
+      "INSERT INTO scans VALUES(1, " +
+      std::to_string(Now()) + ", " + std::to_string(Now()) +
+      ", 'window', '/old', 7, 0, 0, 1);"
+      "INSERT INTO detections(scan, path, name, size) VALUES(1, '/old/x.exe', 'Test.X', '68');";
+  ASSERT_EQ(sqlite3_exec(db, old_tables.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  {
+    ScanHistory h(path_);
+    ASSERT_EQ(h.error(), "");
+    HistoryScan old;
+    ASSERT_TRUE(h.Show(1, &old));
+    EXPECT_EQ(old.scanned, 7u);
+    EXPECT_EQ(old.skipped, 0u);
+    ASSERT_EQ(old.detections.size(), 1u);
+    HistoryScan next = Scan(Now(), 0);
+    next.skipped = 4;
+    ASSERT_GT(h.Record(next), 1);
+  }
+  ScanHistory again(path_);  // opened a second time: the column is there once
+  ASSERT_EQ(again.error(), "");
+  const std::vector<HistoryScan> list = again.List();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].skipped, 4u);
+  EXPECT_EQ(list[1].skipped, 0u);
+  // An earlier program's way of writing still works on the new table.
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "INSERT INTO scans(start_ms, end_ms, kind, targets, scanned, ignored, excluded, detected)"
+                         " VALUES(1, 2, 'window', '/a', 1, 0, 0, 0)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
 }
 
 TEST_F(ScanHistoryTest, AnUnusableFileNeverStopsTheCaller) {

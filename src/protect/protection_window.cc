@@ -51,13 +51,18 @@ void ProtectionWindow::ClickClose() {
   view_.topmost = false;
 }
 
-void ProtectionWindow::MenuCommand(const std::string& control) {
-  if (control == "mnDel") ClickDeleteAll();
-  else if (control == "mnQuar") ClickQuarantineAll();
-  else if (control == "mnDelC") Fix(FixScope::kCheckedRows, FixMode::kDelete, false);
-  else if (control == "mnQuarC") Fix(FixScope::kCheckedRows, FixMode::kQuarantine, false);
-  else if (control == "mnIA") Fix(FixScope::kClearRows, FixMode::kIgnore, true);
-  else if (control == "mnIC") Fix(FixScope::kRemoveCheckedRows, FixMode::kIgnore, false);
+void ProtectionWindow::Command(ProtectionCommand command) {
+  switch (command) {
+    case ProtectionCommand::kDeleteAll:
+    case ProtectionCommand::kMenuDeleteAll: ClickDeleteAll(); break;
+    case ProtectionCommand::kQuarantineAll:
+    case ProtectionCommand::kMenuQuarantineAll: ClickQuarantineAll(); break;
+    case ProtectionCommand::kClose: ClickClose(); break;
+    case ProtectionCommand::kDeleteChecked: Fix(FixScope::kCheckedRows, FixMode::kDelete, false); break;
+    case ProtectionCommand::kQuarantineChecked: Fix(FixScope::kCheckedRows, FixMode::kQuarantine, false); break;
+    case ProtectionCommand::kIgnoreAll: Fix(FixScope::kClearRows, FixMode::kIgnore, true); break;
+    case ProtectionCommand::kIgnoreChecked: Fix(FixScope::kRemoveCheckedRows, FixMode::kIgnore, false); break;
+  }
 }
 
 }  // namespace zefo

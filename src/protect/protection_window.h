@@ -25,6 +25,21 @@ struct ProtectionWindowView {
 const MenuItem& ProtectionListMenu();
 const MenuItem& TrayMenu();
 
+// The protection window's buttons ("Delete All", "Quarantine All", "Close") and the items of
+// the lvRTP menu: Fix All (Delete, Quarantine), Fix Checked (Delete, Quarantine), Ignore All,
+// Ignore Checked.
+enum class ProtectionCommand {
+  kDeleteAll,
+  kQuarantineAll,
+  kClose,
+  kMenuDeleteAll,
+  kMenuQuarantineAll,
+  kDeleteChecked,
+  kQuarantineChecked,
+  kIgnoreAll,
+  kIgnoreChecked,
+};
+
 class ProtectionWindow {
  public:
   ProtectionWindow(ResultList* rtp, FixEnvironment fix) : rtp_(rtp), fix_(std::move(fix)) {}
@@ -32,12 +47,11 @@ class ProtectionWindow {
   ProtectionWindowView view() const;
   // What a folder scan that leaves rows does: restored, shown, topmost.
   void ShowOnTop();
-  // "Delete All", "Quarantine All", "Close" and the lvRTP menu items by control name
-  // ("mnDel", "mnQuar", "mnDelC", "mnQuarC", "mnIA", "mnIC").
+  // "Delete All", "Quarantine All", "Close" and the lvRTP menu items.
   void ClickDeleteAll();
   void ClickQuarantineAll();
   void ClickClose();  // empties lvRTP, hides the window, not topmost
-  void MenuCommand(const std::string& control);
+  void Command(ProtectionCommand command);
 
  private:
   void Fix(FixScope scope, FixMode mode, bool then_close);

@@ -12,22 +12,30 @@ namespace {
 constexpr int kPathColumn = 2;
 constexpr int kStatusColumn = 4;
 
+// How an outcome shows in its row and in the history, one line per outcome.
 struct OutcomeRow {
+  FixOutcome outcome;
   int image;
   const char* status;
   bool counts_down;
+  const char* history_action;
 };
 
-OutcomeRow RowOf(FixOutcome o) {
-  switch (o) {
-    case FixOutcome::kInvalid: return {3, kStatusInvalid, false};
-    case FixOutcome::kDeleted: return {1, kStatusSuccess, true};
-    case FixOutcome::kDeleteFailed: return {2, kStatusCantFix, false};
-    case FixOutcome::kQuarantined: return {1, kStatusQuarantined, true};
-    case FixOutcome::kQuarantinedOriginalKept: return {2, kStatusOriginalKept, false};
-    case FixOutcome::kQuarantineNotWritten: return {2, kStatusCantFix, false};
+constexpr OutcomeRow kOutcomeRows[] = {
+    {FixOutcome::kInvalid, 3, kStatusInvalid, false, ""},
+    {FixOutcome::kDeleted, 1, kStatusSuccess, true, "deleted"},
+    {FixOutcome::kDeleteFailed, 2, kStatusCantFix, false, ""},
+    {FixOutcome::kQuarantined, 1, kStatusQuarantined, true, "quarantined"},
+    {FixOutcome::kQuarantinedOriginalKept, 2, kStatusOriginalKept, false, "quarantined"},
+    {FixOutcome::kQuarantineNotWritten, 2, kStatusCantFix, false, ""},
+    {FixOutcome::kIgnored, 0, "", false, "ignored"},
+};
+
+const OutcomeRow& RowOf(FixOutcome o) {
+  for (const OutcomeRow& r : kOutcomeRows) {
+    if (r.outcome == o) return r;
   }
-  return {0, "", false};
+  return kOutcomeRows[0];
 }
 
 // The leading whole number of a text, as the label's caption holds it.
@@ -64,10 +72,9 @@ std::string ExistingFixTarget(FileSystem& fs, const std::string& row_path) {
 
 }  // namespace
 
-std::string HistoryActionOfStatus(const std::string& status) {
-  if (status == kStatusQuarantined || status == kStatusOriginalKept) return "quarantined";
-  return status == kStatusSuccess ? "deleted" : "";
-}
+const char* FixStatusText(FixOutcome outcome) { return RowOf(outcome).status; }
+
+std::string HistoryActionOf(FixOutcome outcome) { return RowOf(outcome).history_action; }
 
 const FixCommand* FixCommandNamed(const std::string& control) {
   for (const FixCommand& c : kFixCommands) {
@@ -78,7 +85,7 @@ const FixCommand* FixCommandNamed(const std::string& control) {
 
 
 void SetFixStatus(FixOutcome outcome, ResultList& list, int row, LabelHandle* detected) {
-  const OutcomeRow r = RowOf(outcome);
+  const OutcomeRow& r = RowOf(outcome);
   list.SetIcon(row - 1, r.image);
   list.SetColumn(row - 1, kStatusColumn, r.status);
   if (!r.counts_down || !detected) return;
@@ -91,16 +98,15 @@ void SetFixStatus(FixOutcome outcome, ResultList& list, int row, LabelHandle* de
   detected->Set(label);
 }
 
-void FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvironment& env) {
-  if (scope == FixScope::kClearRows) {
-    list.Clear();
-    return;
+std::vector<FixedRow> FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvironment& env) {
+  std::vector<FixedRow> done;
+  if (scope == FixScope::kClearRows || scope == FixScope::kRemoveCheckedRows) {
+    for (const ListRow& row : scope == FixScope::kClearRows ? list.Clear() : list.RemoveCheckedRows()) {
+      done.push_back({row.Column(kPathColumn), FixOutcome::kIgnored});
+    }
+    return done;
   }
-  if (scope == FixScope::kRemoveCheckedRows) {
-    list.RemoveCheckedRows();
-    return;
-  }
-  if (mode == FixMode::kIgnore) return;
+  if (mode == FixMode::kIgnore) return done;
   const int n = list.RowCount();
   for (int i = 1; i <= n; ++i) {
     const ListRow row = list.Row(i - 1);
@@ -108,6 +114,7 @@ void FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvi
     const std::string path = ExistingFixTarget(*env.fs, row.Column(kPathColumn));
     if (path.empty()) {
       SetFixStatus(FixOutcome::kInvalid, list, i, env.detected);
+      done.push_back({row.Column(kPathColumn), FixOutcome::kInvalid});
       continue;
     }
     if (scope == FixScope::kAllRows) {
@@ -126,8 +133,10 @@ void FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvi
       }
     }
     SetFixStatus(outcome, list, i, env.detected);
+    done.push_back({row.Column(kPathColumn), outcome});
     if (env.yield) env.yield();
   }
+  return done;
 }
 
 void ExploreSelectedRows(ResultList& list, FileSystem& fs, Shell& shell) {

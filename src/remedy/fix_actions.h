@@ -1,9 +1,11 @@
 // The fix actions of the detection lists: delete or quarantine the listed files, or take
-// rows off the list. A fix writes its outcome into the row (image and status text) and
-// counts the "Detected" label down; only the ignore scopes remove rows.
+// rows off the list. A fix returns the outcome of every row it acted on and shows it in the
+// row (image and status text, made from the outcome) and counts the "Detected" label down;
+// only the ignore scopes remove rows.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "detection/detection_record.h"
 #include "platform/processes.h"
@@ -23,6 +25,7 @@ enum class FixOutcome {
   kQuarantined = 3,
   kQuarantinedOriginalKept = 4,  // the quarantine file was written; the file could not be deleted
   kQuarantineNotWritten = 5,     // no quarantine file could be written; the file stays
+  kIgnored = 6,                  // the row was taken off the list; the file is untouched
 };
 
 // Status texts of a row.
@@ -50,12 +53,22 @@ struct FixCommand {
 // The command of a control name; nullptr when the control runs no fix.
 const FixCommand* FixCommandNamed(const std::string& control);
 
-// What a fix's status says was done, in the scan history's words: "quarantined", "deleted",
-// or empty when the fix did not take.
-std::string HistoryActionOfStatus(const std::string& status);
+// A row's status text for an outcome ("Success !", "Moved To Qurantine", ...); empty for
+// kIgnored, whose row is gone.
+const char* FixStatusText(FixOutcome outcome);
+// What was done, in the scan history's words: "quarantined", "deleted", "ignored", or empty
+// when the fix did not take.
+std::string HistoryActionOf(FixOutcome outcome);
 
-// Column 2 of a detection row is the path, column 4 the status.
-void FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvironment& env);
+// The outcome of one row of a fix: the row's path (machine path, as listed) and what was done.
+struct FixedRow {
+  std::string path;
+  FixOutcome outcome;
+};
+
+// Column 2 of a detection row is the path, column 4 the status. Returns one entry per row
+// acted on, in list order: the rows fixed, or the rows the ignore scopes took off.
+std::vector<FixedRow> FixResultList(FixScope scope, ResultList& list, FixMode mode, const FixEnvironment& env);
 
 // Writes the outcome into row (1-based): image and status; Deleted and Quarantined count
 // the label down (never below 0; black at 0).

@@ -157,6 +157,58 @@ TEST_F(FixTest, OnlyProcessesRunningThatVeryFileAreEnded) {
   EXPECT_EQ(Statuses(), std::vector<std::string>{"1 Success !"});
 }
 
+TEST_F(FixTest, EachRowActedOnComesBackWithItsOutcomeAndItsWordsComeFromIt) {
+  fs_.PutFile("C:\\a.exe", "a");
+  fs_.PutFile("C:\\kept.exe", "k");
+  fs_.PutFile("C:\\b.exe", "b");
+  fs_.fail_hook = [](const std::string& op, const std::string& path) {
+    return op == "delete" && path.find("kept") != std::string::npos;
+  };
+  AddRows({"C:\\a.exe", "C:\\gone.exe", "C:\\kept.exe", "C:\\b.exe"});
+  list_.SetChecked(0, true);
+  list_.SetChecked(1, true);
+  list_.SetChecked(2, true);
+  const std::vector<FixedRow> done = FixResultList(FixScope::kCheckedRows, list_, FixMode::kQuarantine, env_);
+  ASSERT_EQ(done.size(), 3u);  // b.exe is not ticked
+  const FixedRow want[] = {{"C:\\a.exe", FixOutcome::kQuarantined},
+                           {"C:\\gone.exe", FixOutcome::kInvalid},
+                           {"C:\\kept.exe", FixOutcome::kQuarantinedOriginalKept}};
+  for (size_t i = 0; i < done.size(); ++i) {
+    EXPECT_EQ(done[i].path, want[i].path);
+    EXPECT_EQ(done[i].outcome, want[i].outcome) << want[i].path;
+    EXPECT_EQ(list_.Row(static_cast<int>(i)).Column(4), FixStatusText(done[i].outcome));
+  }
+  // Ignoring returns the rows taken off, and touches no file.
+  list_.SetChecked(0, false);
+  const std::vector<FixedRow> ignored = FixResultList(FixScope::kRemoveCheckedRows, list_, FixMode::kIgnore, env_);
+  ASSERT_EQ(ignored.size(), 2u);
+  EXPECT_EQ(ignored[0].path, "C:\\gone.exe");
+  EXPECT_EQ(ignored[1].path, "C:\\kept.exe");
+  EXPECT_EQ(ignored[1].outcome, FixOutcome::kIgnored);
+  EXPECT_EQ(FixResultList(FixScope::kClearRows, list_, FixMode::kIgnore, env_).size(), 2u);
+  EXPECT_TRUE(FileExists(fs_, "C:\\b.exe"));
+}
+
+TEST(FixOutcomeTest, StatusTextsAndHistoryActions) {
+  const struct {
+    FixOutcome outcome;
+    const char* status;
+    const char* action;
+  } cases[] = {
+      {FixOutcome::kInvalid, "Invalid File !", ""},
+      {FixOutcome::kDeleted, "Success !", "deleted"},
+      {FixOutcome::kDeleteFailed, "Can't Fix it !", ""},
+      {FixOutcome::kQuarantined, "Moved To Qurantine", "quarantined"},
+      {FixOutcome::kQuarantinedOriginalKept, "Moved To Qurantine, but Can't Delete Original File", "quarantined"},
+      {FixOutcome::kQuarantineNotWritten, "Can't Fix it !", ""},
+      {FixOutcome::kIgnored, "", "ignored"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(FixStatusText(c.outcome), c.status) << c.status;
+    EXPECT_EQ(HistoryActionOf(c.outcome), c.action) << c.status;
+  }
+}
+
 class RecordingShell : public Shell {
  public:
   void ShowItemInFolder(const std::string& host_path) override { shown.push_back(host_path); }

@@ -22,23 +22,27 @@ void QuarantinePage::Done() {
   LoadQuarantineList();
 }
 
-void QuarantinePage::RestoreSelected() {
-  if (!Confirm()) return;
+std::vector<std::string> QuarantinePage::RestoreSelected() {
+  std::vector<std::string> restored;
+  if (!Confirm()) return restored;
   for (const ListRow& row : env_.list->Rows()) {
-    if (row.selected) env_.store->RestoreQuarantined(row.Column(3), row.Column(2));
+    if (row.selected && env_.store->RestoreQuarantined(row.Column(3), row.Column(2))) restored.push_back(row.Column(2));
   }
   Done();
+  return restored;
 }
 
-void QuarantinePage::RestoreSelectedTo() {
-  if (!Confirm()) return;
+std::vector<std::string> QuarantinePage::RestoreSelectedTo() {
+  std::vector<std::string> restored;
+  if (!Confirm()) return restored;
   for (const ListRow& row : env_.list->Rows()) {
     if (!row.selected) continue;
     const std::string folder = env_.pick_folder ? env_.pick_folder() : std::string();
     if (folder.empty()) continue;
-    env_.store->RestoreQuarantined(row.Column(3), folder + "\\" + row.Column(1));
+    if (env_.store->RestoreQuarantined(row.Column(3), folder + "\\" + row.Column(1))) restored.push_back(row.Column(2));
   }
   Done();
+  return restored;
 }
 
 void QuarantinePage::Delete(bool selected_only) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/message_sink.h"
 #include "detection/detection_record.h"
@@ -29,10 +30,11 @@ class QuarantinePage {
   // Empties the list and adds one row per quarantine file.
   void LoadQuarantineList();
   // "Restore Selected File[s]": after one confirmation, each selected row to its old path.
-  void RestoreSelected();
+  // Returns the old paths (column 2) of the files restored, that left the quarantine.
+  std::vector<std::string> RestoreSelected();
   // "Restore Selected File[s] to . . .": after one confirmation, each selected row into a
-  // folder picked for it; a cancelled pick passes the row over.
-  void RestoreSelectedTo();
+  // folder picked for it; a cancelled pick passes the row over. Returns as RestoreSelected.
+  std::vector<std::string> RestoreSelectedTo();
   // "Delete All File[s]" / "Delete Selected File[s]": no confirmation.
   void DeleteAll() { Delete(false); }
   void DeleteSelected() { Delete(true); }

@@ -72,7 +72,7 @@ TEST_F(QuarantinePageTest, RestoreAfterOneConfirmation) {
                                 "Are you sure want to restore it ?"});
   answers_.answer = MessageAnswer::kYes;
   list_.SetSelected(0, true);
-  page_->RestoreSelected();
+  EXPECT_EQ(page_->RestoreSelected(), std::vector<std::string>{"C:\\src\\a.exe"});
   std::string bytes;
   EXPECT_TRUE(fs_.GetFile("C:\\src\\a.exe", &bytes));
   EXPECT_EQ(bytes, "a");
@@ -91,7 +91,7 @@ TEST_F(SeveralSelectedTest, CancelledPickPassesOneRowOver) {
   ASSERT_EQ(list_.RowCount(), 3);
   picks_ = {"D:\\", "", "C:\\out"};
   fs_.PutFolder("C:\\out");
-  page_->RestoreSelectedTo();
+  EXPECT_EQ(page_->RestoreSelectedTo(), (std::vector<std::string>{"C:\\src\\a.exe", "C:\\src\\c.exe"}));
   EXPECT_TRUE(FileExists(fs_, "D:\\\\a.exe"));  // the doubled separator is accepted
   EXPECT_TRUE(FileExists(fs_, "D:\\a.exe"));
   EXPECT_FALSE(FileExists(fs_, "C:\\out\\b.exe"));

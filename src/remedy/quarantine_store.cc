@@ -5,8 +5,8 @@
 
 #include "core/file_helpers.h"
 #include "core/path_text.h"
+#include "core/xor_codec.h"
 #include "platform/machine_path.h"
-#include "signatures/xor_codec.h"
 
 namespace zefo {
 namespace {

@@ -107,16 +107,21 @@ void ResultList::RemoveRow(int i) {
   if (i >= 0 && static_cast<size_t>(i) < rows_.size()) rows_.erase(rows_.begin() + i);
 }
 
-void ResultList::RemoveCheckedRows() {
+std::vector<ListRow> ResultList::RemoveCheckedRows() {
   std::lock_guard lock(mu_);
   ++revision_;
-  std::erase_if(rows_, [](const ListRow& r) { return r.checked; });
+  std::vector<ListRow> removed, kept;
+  for (ListRow& r : rows_) (r.checked ? removed : kept).push_back(std::move(r));
+  rows_ = std::move(kept);
+  return removed;
 }
 
-void ResultList::Clear() {
+std::vector<ListRow> ResultList::Clear() {
   std::lock_guard lock(mu_);
   ++revision_;
-  rows_.clear();
+  std::vector<ListRow> removed;
+  removed.swap(rows_);
+  return removed;
 }
 
 int ResultList::scrolled_pixels() const {

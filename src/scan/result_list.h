@@ -79,9 +79,10 @@ class ResultList : public ResultSink {
   // In a single-selection list, selecting a row deselects the others.
   void SetSelected(int i, bool selected);
   void RemoveRow(int i);
-  // Removes every ticked row; the others keep their order.
-  void RemoveCheckedRows();
-  void Clear();
+  // Removes every ticked row (returned, in their order); the others keep their order.
+  std::vector<ListRow> RemoveCheckedRows();
+  // Removes every row; returns them.
+  std::vector<ListRow> Clear();
 
   // Pixels the content has scrolled down since the list was made.
   int scrolled_pixels() const;

@@ -21,7 +21,7 @@
 namespace zefo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Written files handed to a worker at once.
 constexpr size_t kWrittenBatch = 16;
@@ -43,7 +43,38 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+constexpr struct {
+  OnAccessAction action;
+  const char* name;
+} kActionNames[] = {
+    {OnAccessAction::kReported, "reported"},
+    {OnAccessAction::kQuarantined, "quarantined"},
+    {OnAccessAction::kQuarantineFailed, "quarantine-failed"},
+};
+
 }  // namespace
+
+const char* OnAccessActionName(OnAccessAction action) {
+  for (const auto& a : kActionNames) {
+    if (a.action == action) return a.name;
+  }
+  return "";
+}
+
+bool OnAccessActionNamed(const std::string& word, OnAccessAction* action) {
+  for (const auto& a : kActionNames) {
+    if (word == a.name) {
+      *action = a.action;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string HistoryActionOf(OnAccessAction action, bool denied) {
+  if (action == OnAccessAction::kReported) return denied ? "denied" : "";
+  return OnAccessActionName(action);
+}
 
 // One event the kernel waits on (a permission event) or told of (a written file). The first
 // answer wins; the event's descriptor closes once nobody holds the event.
@@ -52,7 +83,7 @@ struct OnAccess::Pending {
   UniqueFd fd;
   uint64_t mask;
   int32_t pid;
-  Clock::time_point deadline;
+  SteadyClock::time_point deadline;
   uint64_t id = 0;
   bool executable = false;  // some execute bit is set
   std::atomic<bool> answered{false};
@@ -195,7 +226,7 @@ std::shared_ptr<OnAccess::Pending> OnAccess::Take(int fd, uint64_t mask, int32_t
   p->fd.Reset(fd);
   p->mask = mask;
   p->pid = pid;
-  p->deadline = Clock::now() + std::chrono::milliseconds(config_.on_access_deadline_ms);
+  p->deadline = SteadyClock::now() + std::chrono::milliseconds(config_.on_access_deadline_ms);
   // The service's own opens, and what is not to be looked at, pass at once (Pending allows
   // as it goes).
   if (pid == getpid() || UserExcluded(pid)) return nullptr;
@@ -279,17 +310,18 @@ void OnAccess::Check(const std::shared_ptr<Pending>& p) {
     if (d.denied) ++denied_;
   }
   forget();
-  d.action = "reported";
+  d.action = OnAccessAction::kReported;
   if (config_.on_access_action == "quarantine" && !d.denied) {
     QuarantineStore store(&engine_->files(), engine_->fs().ToMachinePath(config_.state_directory));
-    d.action = store.QuarantineFile(machine) ? "quarantined" : "quarantine-failed";
+    d.action = store.QuarantineFile(machine) ? OnAccessAction::kQuarantined : OnAccessAction::kQuarantineFailed;
   }
-  log_->Line("on-access: " + path + ": " + d.name + " FOUND (" + (d.denied ? "denied, " : "") + d.action + ")");
+  log_->Line("on-access: " + path + ": " + d.name + " FOUND (" + (d.denied ? "denied, " : "") +
+             OnAccessActionName(d.action) + ")");
   if (on_detection) on_detection(d);
 }
 
 void OnAccess::AnswerExpired() {
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   std::lock_guard lock(pending_mu_);
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->second->deadline <= now) {

@@ -26,11 +26,22 @@
 
 namespace zefo {
 
+// What on-access protection did with a detected file besides denying it.
+enum class OnAccessAction { kReported, kQuarantined, kQuarantineFailed };
+// The action's word in the log and in subscribers' lines: "reported", "quarantined",
+// "quarantine-failed".
+const char* OnAccessActionName(OnAccessAction action);
+// The action of a word; false for a word that names none.
+bool OnAccessActionNamed(const std::string& word, OnAccessAction* action);
+// The history's action of a detection: "quarantined", "quarantine-failed", "denied" for a
+// refused file only reported, else empty.
+std::string HistoryActionOf(OnAccessAction action, bool denied);
+
 struct OnAccessDetection {
   std::string host_path;
   std::string name;
-  bool denied = false;    // a program or open that was refused
-  std::string action;     // "reported", "quarantined" or "quarantine-failed"
+  bool denied = false;  // a program or open that was refused
+  OnAccessAction action = OnAccessAction::kReported;
 };
 
 class OnAccess {

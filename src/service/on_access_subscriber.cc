@@ -17,7 +17,7 @@ constexpr int kRetryMs = 3000;
 }  // namespace
 
 std::string OnAccessLine(const OnAccessDetection& d) {
-  return std::string("ONACCESS ") + (d.denied ? "1 " : "0 ") + d.action + " " + std::to_string(d.name.size()) + ":" +
+  return std::string("ONACCESS ") + (d.denied ? "1 " : "0 ") + OnAccessActionName(d.action) + " " + std::to_string(d.name.size()) + ":" +
          d.name + d.host_path;
 }
 
@@ -34,7 +34,8 @@ bool ParseOnAccessLine(const std::string& line, OnAccessDetection* d) {
   const size_t n = std::stoul(count);
   if (n == 0 || n >= line.size() - colon - 1 || line[colon + 1 + n] != '/') return false;
   d->denied = line[9] == '1';
-  d->action = line.substr(11, action_end - 11);
+  // A word this build does not know (a newer service's) is told as a report.
+  if (!OnAccessActionNamed(line.substr(11, action_end - 11), &d->action)) d->action = OnAccessAction::kReported;
   d->name = line.substr(colon + 1, n);
   d->host_path = line.substr(colon + 1 + n);
   return true;

@@ -46,6 +46,7 @@ class Walk {
     if (scope_.tally) ++scope_.tally->scanned;
     std::vector<std::string> skipped;
     std::vector<std::string> names = CheckFileNames(*scope_.engine, f.machine, &memo_, Entry::kFile, &skipped);
+    if (scope_.tally && !skipped.empty()) ++scope_.tally->skipped;
     if (scope_.alert_exceeds_max) {
       for (const std::string& reason : skipped) names.push_back("Heuristics.Limits.Exceeded." + reason);
     }
@@ -53,9 +54,9 @@ class Walk {
     found_ = true;
     if (scope_.tally) scope_.tally->Detected(f.host, names.front());
     if (kind_ == CommandKind::kAllMatchScan) {
-      for (const std::string& n : names) scope_.line(f.host + ": " + n + " FOUND");
+      for (const std::string& n : names) scope_.reply(ScanReply::Found(f.host, n));
     } else {
-      scope_.line(f.host + ": " + names.front() + " FOUND");
+      scope_.reply(ScanReply::Found(f.host, names.front()));
     }
   }
 
@@ -67,12 +68,12 @@ class Walk {
 
   void Skip(const Target& t) {
     if (scope_.tally) ++scope_.tally->excluded;
-    scope_.line(t.host + ": Excluded");
+    scope_.reply(ScanReply::Excluded(t.host));
   }
 
   void Error(const std::string& host, const std::string& why) {
     failed_ = true;
-    scope_.line(host + ": " + why + ". ERROR");
+    scope_.reply(ScanReply::Error(host, why));
   }
 
   // MULTISCAN: the folder's files go to the pool's workers in chunks.
@@ -128,7 +129,7 @@ class Walk {
 
 void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path) {
   if (path.empty() || path[0] != '/') {
-    scope.line(path + ": Not an absolute path. ERROR");
+    scope.reply(ScanReply::Error(path, "Not an absolute path"));
     return;
   }
   const Target top{TidyHostPath(path), scope.fs->ToMachinePath(path)};
@@ -161,7 +162,7 @@ void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path)
     walk.Error(top.host, "Not a regular file or folder");
     return;
   }
-  if (!walk.found() && !walk.failed()) scope.line(top.host + ": OK");
+  if (!walk.found() && !walk.failed()) scope.reply(ScanReply::Clean(top.host));
 }
 
 std::string DescriptorCheckPath(int fd, bool use_own_name, const std::string& names_folder) {
@@ -188,7 +189,7 @@ std::string DescriptorCheckPath(int fd, bool use_own_name, const std::string& na
 void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label, bool use_own_name) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    scope.line(label + ": Not a regular file. ERROR");
+    scope.reply(ScanReply::Error(label, "Not a regular file"));
     return;
   }
   const int flags = fcntl(fd, F_GETFL);
@@ -198,12 +199,12 @@ void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label, bo
   const bool path_only = false;
 #endif
   if (flags == -1 || path_only || (flags & O_ACCMODE) == O_WRONLY) {
-    scope.line(label + ": Not open for reading. ERROR");
+    scope.reply(ScanReply::Error(label, "Not open for reading"));
     return;
   }
   char probe;
   if (pread(fd, &probe, 1, 0) < 0) {
-    scope.line(label + ": The file cannot be read. ERROR");
+    scope.reply(ScanReply::Error(label, "The file cannot be read"));
     return;
   }
   // The checks read the descriptor itself, under the name they go by.
@@ -211,7 +212,7 @@ void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label, bo
   DescriptorFileSystem::Binding bind(scope.descriptors, machine, fd);
   WalkMemo memo(scope.fs);
   const std::vector<std::string> names = CheckFileNames(*scope.engine, machine, &memo);
-  scope.line(label + ": " + (names.empty() ? std::string("OK") : names.front() + " FOUND"));
+  scope.reply(names.empty() ? ScanReply::Clean(label) : ScanReply::Found(label, names.front()));
 }
 
 }  // namespace zefo

@@ -17,6 +17,7 @@
 #include "service/descriptor_file_system.h"
 #include "service/peer_identity.h"
 #include "service/scan_engine.h"
+#include "service/scan_reply.h"
 #include "service/work_pool.h"
 
 namespace zefo {
@@ -24,6 +25,7 @@ namespace zefo {
 // What one scan met, for the history. Thread-safe.
 struct ScanTally {
   std::atomic<uint64_t> scanned{0}, excluded{0};
+  std::atomic<uint64_t> skipped{0};  // files not fully scanned
   std::mutex mu;
   std::vector<std::pair<std::string, std::string>> detections;  // host path, name
   void Detected(const std::string& path, const std::string& name) {
@@ -38,7 +40,7 @@ struct ScanScope {
   const Exclusions* exclusions = nullptr;
   WorkPool* pool = nullptr;                 // MULTISCAN spreads a folder's files over it
   const PeerCredentials* identity = nullptr;  // taken by each worker a MULTISCAN uses; null: none
-  std::function<void(const std::string& line)> line;  // one reply line; called from any worker
+  std::function<void(const ScanReply& reply)> reply;  // one reply; called from any worker
   std::function<bool()> cancelled;                    // the client is gone or the service stops
   // Serves descriptors to the checks under a name; its folder (host path) is private.
   DescriptorFileSystem* descriptors = nullptr;

@@ -1,11 +1,13 @@
 #include "service/peer_identity.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zefo {
@@ -99,6 +101,32 @@ FsIdentityScope::~FsIdentityScope() {
   ThreadFsUid(old_uid_);
   ThreadFsGid(old_gid_);
   ThreadGroups(old_groups_);
+}
+
+PeerReading HowServiceReadsFor(const PeerCredentials& peer, bool local, PeerCredentials* identity) {
+  const uid_t service = geteuid();
+  if (local && peer.known && (peer.uid == 0 || peer.uid == service)) return PeerReading::kAsService;
+  if (service != 0) return PeerReading::kNothing;
+  *identity = local && peer.known ? peer : NobodyCredentials();
+  return PeerReading::kAsPeer;
+}
+
+bool PeerMayRead(const PeerCredentials& peer, bool local, const std::string& host_path) {
+  if (!local || !peer.known) return false;
+  PeerCredentials who;
+  switch (HowServiceReadsFor(peer, local, &who)) {
+    case PeerReading::kAsService: return true;
+    case PeerReading::kNothing: return false;
+    case PeerReading::kAsPeer: break;
+  }
+  FsIdentityScope as(who);
+  return as.ok() && faccessat(AT_FDCWD, host_path.c_str(), R_OK, AT_EACCESS) == 0;
+}
+
+bool PeerMayControl(const PeerCredentials& peer, bool local, gid_t socket_gid) {
+  if (!local || !peer.known) return false;
+  if (peer.uid == 0 || peer.uid == geteuid() || peer.gid == socket_gid) return true;
+  return std::find(peer.groups.begin(), peer.groups.end(), socket_gid) != peer.groups.end();
 }
 
 }  // namespace zefo

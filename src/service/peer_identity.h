@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 namespace zefo {
@@ -39,5 +40,22 @@ class FsIdentityScope {
   gid_t old_gid_;
   std::vector<gid_t> old_groups_;
 };
+
+// The rule of what the service reads for a peer, so that no client learns of a file it could
+// not read itself: a local peer known to be root, or to be the service's own user, reads as
+// the service does; for anyone else a service running as root reads with the peer's
+// identity (nobody's when the peer cannot be told, as over TCP); a service that is not root
+// reads nothing for another user.
+enum class PeerReading { kAsService, kAsPeer, kNothing };
+// How the service reads for a peer; *identity is what kAsPeer takes (FsIdentityScope).
+PeerReading HowServiceReadsFor(const PeerCredentials& peer, bool local, PeerCredentials* identity);
+// Whether a peer could read the file at a host path itself, by that rule; never for a peer
+// whose identity cannot be told. The check takes the peer's identity on the calling thread
+// and gives it back.
+bool PeerMayRead(const PeerCredentials& peer, bool local, const std::string& host_path);
+
+// May stop the service and reload its database: a local peer known to be root, the
+// service's own user, or of the socket's group.
+bool PeerMayControl(const PeerCredentials& peer, bool local, gid_t socket_gid);
 
 }  // namespace zefo

@@ -22,14 +22,16 @@ class RowSink : public ResultSink {
     std::string path = row.path.compare(0, file_.machine.size(), file_.machine) == 0
                            ? file_.host + row.path.substr(file_.machine.size())
                            : file_.host;
-    scope_.line((IsSkipRow(row) ? "SKIP " : "ROW ") + row.size + " " + std::to_string(row.name.size()) + ":" +
-                row.name + path);
+    scope_.reply(ScanReply::RowLine((IsSkipRow(row) ? "SKIP " : "ROW ") + row.size + " " +
+                                    std::to_string(row.name.size()) + ":" + row.name + path));
     if (scope_.tally && !IsSkipRow(row)) scope_.tally->Detected(path, row.name);
+    if (scope_.tally && IsSkipRow(row) && !skipped_) ++scope_.tally->skipped, skipped_ = true;  // once a file
   }
 
  private:
   const ScanScope& scope_;
   const WalkTarget& file_;
+  bool skipped_ = false;
 };
 
 }  // namespace
@@ -64,8 +66,8 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   const size_t blank = argument.find(' ');
   if (blank != kOptionCount + 1 || argument.find_first_not_of("0123456789") < kOptionCount ||
       (argument[kOptionCount] != 'f' && argument[kOptionCount] != 'r')) {
-    scope.line("ERROR the request is not OPTIONS PATH");
-    scope.line("SUMMARY 0 0 0");
+    scope.reply(ScanReply::RowLine("ERROR the request is not OPTIONS PATH"));
+    scope.reply(ScanReply::RowLine("SUMMARY 0 0 0"));
     return;
   }
   Settings options;
@@ -76,12 +78,12 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   const auto exclude = [&](const WalkTarget& t) {
     ++excluded;
     if (scope.tally) ++scope.tally->excluded;
-    scope.line("EXCLUDED " + t.host);
+    scope.reply(ScanReply::RowLine("EXCLUDED " + t.host));
   };
   struct stat st;
   if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0) {
-    scope.line("ERROR " + path + ": " + (errno == EACCES ? "Access denied" : "No such file or folder"));
-    scope.line("SUMMARY 0 0 0");
+    scope.reply(ScanReply::RowLine("ERROR " + path + ": " + (errno == EACCES ? "Access denied" : "No such file or folder")));
+    scope.reply(ScanReply::RowLine("SUMMARY 0 0 0"));
     return;
   }
   PipelineEnvironment env = scope.engine->pipeline->environment();
@@ -110,7 +112,8 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   } else {
     check(top);
   }
-  scope.line("SUMMARY " + std::to_string(scanned) + " " + std::to_string(ignored) + " " + std::to_string(excluded));
+  scope.reply(ScanReply::RowLine("SUMMARY " + std::to_string(scanned) + " " + std::to_string(ignored) + " " +
+                                 std::to_string(excluded)));
 }
 
 }  // namespace zefo

@@ -1,26 +1,19 @@
 #include "service/server.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <netdb.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 
-#include "service/on_access_subscriber.h"
-#include "service/path_scan.h"
-#include "service/row_scan.h"
+#include "history/history_recorder.h"
+#include "service/service_stats.h"
 
 namespace zefo {
 namespace {
@@ -30,45 +23,13 @@ constexpr uint64_t kWakeTag = 1, kSignalTag = 2, kLocalTag = 3, kTcpTag = 4, kFi
 // Descriptors a single read may carry.
 constexpr size_t kFdsPerRead = 8;
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 bool EpollSet(int epoll, int op, int fd, uint32_t events, uint64_t tag) {
   struct epoll_event ev {};
   ev.events = events;
   ev.data.u64 = tag;
   return epoll_ctl(epoll, op, fd, &ev) == 0;
-}
-
-bool ResolveGroup(const std::string& name, gid_t* gid) {
-  if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() < 10) {
-    *gid = static_cast<gid_t>(std::stoul(name));
-    return true;
-  }
-  struct group gr, *found = nullptr;
-  std::vector<char> buf(16384);
-  if (getgrnam_r(name.c_str(), &gr, buf.data(), buf.size(), &found) != 0 || !found) return false;
-  *gid = found->gr_gid;
-  return true;
-}
-
-bool IsPathCommand(CommandKind k) {
-  return k == CommandKind::kScan || k == CommandKind::kContScan || k == CommandKind::kMultiScan ||
-         k == CommandKind::kAllMatchScan || k == CommandKind::kScanRows;
-}
-
-void RunPathCommand(const ScanScope& scope, const Request& r) {
-  if (r.kind == CommandKind::kScanRows) {
-    ScanRows(scope, r.path);
-  } else {
-    ScanPath(scope, r.kind, r.path);
-  }
-}
-
-double ResidentMiB() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
 // The signals the loop takes through its signalfd.
@@ -121,12 +82,7 @@ bool Server::Listen(std::string* error) {
   }
   EpollSet(epoll_.get(), EPOLL_CTL_ADD, wake_.get(), EPOLLIN, kWakeTag);
   EpollSet(epoll_.get(), EPOLL_CTL_ADD, signals_.get(), EPOLLIN, kSignalTag);
-  if (!config_.local_socket.empty() && !ListenLocal(error)) return false;
-  if (config_.tcp_port && !ListenTcp(error)) return false;
-  if (!local_listen_.valid() && !tcp_listen_.valid()) {
-    *error = "no socket to listen on (LocalSocket and TCPSocket are both unset)";
-    return false;
-  }
+  if (!listeners_.Open(config_, log_, error)) return false;
   std::string names = streams_folder_ + "/zefod-names-XXXXXX";
   if (!mkdtemp(names.data())) {
     *error = "cannot make a private folder in " + streams_folder_ + ": " + std::strerror(errno);
@@ -138,78 +94,15 @@ bool Server::Listen(std::string* error) {
   if (!history_->error().empty()) log_->Line(history_->error());
   SetListening(true);
   pool_ = std::make_unique<WorkPool>(config_.max_threads, static_cast<size_t>(config_.max_queue));
-  return true;
-}
-
-bool Server::ListenLocal(std::string* error) {
-  const std::string& path = config_.local_socket;
-  struct sockaddr_un addr {};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(addr.sun_path) || path[0] != '/') {
-    *error = "LocalSocket must be an absolute path of fewer than 108 bytes: " + path;
-    return false;
-  }
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  if (!ResolveGroup(config_.local_socket_group, &socket_gid_)) {
-    *error = "LocalSocketGroup names no group: " + config_.local_socket_group;
-    return false;
-  }
-  const std::string folder = path.substr(0, path.rfind('/'));
-  if (!folder.empty()) mkdir(folder.c_str(), 0755);
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0) {
-    if (!S_ISSOCK(st.st_mode)) {
-      *error = path + " exists and is not a socket";
-      return false;
-    }
-    UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (connect(probe.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
-      *error = "another service already answers on " + path;
-      return false;
-    }
-    unlink(path.c_str());  // left behind by a service that ended
-  }
-  local_listen_.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  const mode_t old = umask(0177);  // private until its mode and group are set
-  const int bound = bind(local_listen_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-  umask(old);
-  if (bound != 0) {
-    *error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (chown(path.c_str(), static_cast<uid_t>(-1), socket_gid_) != 0) {
-    log_->Line("the socket " + path + " keeps its group: " + std::strerror(errno));
-  }
-  if (chmod(path.c_str(), config_.local_socket_mode) != 0 ||
-      listen(local_listen_.get(), config_.max_connection_queue_length) != 0) {
-    *error = "cannot listen on " + path + ": " + std::strerror(errno);
-    unlink(path.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool Server::ListenTcp(std::string* error) {
-  struct addrinfo hints {}, *found = nullptr;
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  const std::string port = std::to_string(config_.tcp_port);
-  const int r = getaddrinfo(config_.tcp_addr.c_str(), port.c_str(), &hints, &found);
-  if (r != 0 || !found) {
-    *error = "TCPAddr " + config_.tcp_addr + ": " + gai_strerror(r);
-    return false;
-  }
-  tcp_listen_.Reset(socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  int one = 1;
-  setsockopt(tcp_listen_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  const bool ok = tcp_listen_.valid() && bind(tcp_listen_.get(), found->ai_addr, found->ai_addrlen) == 0 &&
-                  listen(tcp_listen_.get(), config_.max_connection_queue_length) == 0;
-  freeaddrinfo(found);
-  if (!ok) {
-    *error = "cannot listen on " + config_.tcp_addr + ":" + port + ": " + std::strerror(errno);
-    return false;
-  }
+  RequestRunnerEnvironment run;
+  run.config = &config_;
+  run.engine = engine_;
+  run.descriptors = descriptors_;
+  run.log = log_;
+  run.pool = pool_.get();
+  run.names_folder = names_folder_;
+  run.history = history_.get();
+  runner_ = std::make_unique<RequestRunner>(std::move(run));
   return true;
 }
 
@@ -217,15 +110,15 @@ void Server::SetListening(bool on) {
   if (on == listening_) return;
   listening_ = on;
   const int op = on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL;
-  if (local_listen_.valid()) EpollSet(epoll_.get(), op, local_listen_.get(), EPOLLIN, kLocalTag);
-  if (tcp_listen_.valid()) EpollSet(epoll_.get(), op, tcp_listen_.get(), EPOLLIN, kTcpTag);
+  if (listeners_.local_fd() >= 0) EpollSet(epoll_.get(), op, listeners_.local_fd(), EPOLLIN, kLocalTag);
+  if (listeners_.tcp_fd() >= 0) EpollSet(epoll_.get(), op, listeners_.tcp_fd(), EPOLLIN, kTcpTag);
 }
 
 int Server::Run() {
-  started_ = Clock::now();
+  started_ = SteadyClock::now();
   if (notify) notify("READY=1");
   log_->Line("ready: " + engine_->Current()->version);
-  auto last_check = Clock::now();
+  auto last_check = SteadyClock::now();
   struct epoll_event events[64];
   while (!stopping_) {
     const int n = epoll_wait(epoll_.get(), events, 64, 250);
@@ -249,7 +142,7 @@ int Server::Run() {
           }
         }
       } else if (tag == kLocalTag || tag == kTcpTag) {
-        Accept(tag == kLocalTag ? local_listen_.get() : tcp_listen_.get(), tag == kLocalTag);
+        Accept(tag == kLocalTag ? listeners_.local_fd() : listeners_.tcp_fd(), tag == kLocalTag);
       } else {
         const auto it = clients_.find(tag);
         if (it == clients_.end()) continue;
@@ -265,9 +158,9 @@ int Server::Run() {
     }
     TakeMessages();
     RetryParked();
-    if (Clock::now() - last_check >= std::chrono::milliseconds(250)) {
+    if (SteadyClock::now() - last_check >= std::chrono::milliseconds(250)) {
       CheckTimeouts();
-      last_check = Clock::now();
+      last_check = SteadyClock::now();
     }
   }
   Stop();
@@ -290,7 +183,7 @@ void Server::Accept(int listen_fd, bool local) {
     const uint64_t id = kFirstClient + next_client_++;
     auto c = std::make_unique<Client>(id, std::move(fd), local, limits, &streams_);
     if (local) c->peer = ReadPeerCredentials(c->fd.get());
-    c->last_input = c->last_output = Clock::now();
+    c->last_input = c->last_output = SteadyClock::now();
     c->events = EPOLLIN;
     EpollSet(epoll_.get(), EPOLL_CTL_ADD, c->fd.get(), c->events, id);
     clients_.emplace(id, std::move(c));
@@ -326,7 +219,7 @@ void Server::Read(Client& c) {
   if (n == 0 && fds.empty()) {
     c.conn.ReceiveEnd(&ready);
   } else {
-    c.last_input = Clock::now();
+    c.last_input = SteadyClock::now();
     c.conn.Receive(std::string_view(buf, static_cast<size_t>(n)), std::move(fds), &ready);
   }
   Dispatch(c, std::move(ready));
@@ -341,7 +234,7 @@ void Server::Write(Client& c) {
     return;
   }
   out.erase(0, static_cast<size_t>(n));
-  c.last_output = Clock::now();
+  c.last_output = SteadyClock::now();
   {
     std::lock_guard lock(c.channel->mu);
     c.channel->queued = std::max<int64_t>(0, c.channel->queued - n);
@@ -360,7 +253,7 @@ void Server::Update(Client& c) {
   if (c.conn.WantsInput()) want |= EPOLLIN;
   if (!c.conn.output().empty()) want |= EPOLLOUT;
   if (want != c.events) {
-    if ((want & EPOLLOUT) && !(c.events & EPOLLOUT)) c.last_output = Clock::now();
+    if ((want & EPOLLOUT) && !(c.events & EPOLLOUT)) c.last_output = SteadyClock::now();
     c.events = want;
     EpollSet(epoll_.get(), EPOLL_CTL_MOD, c.fd.get(), want, c.id);
   }
@@ -376,12 +269,7 @@ void Server::Close(uint64_t id) {
   }
   c.channel->drained.notify_all();
   epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, c.fd.get(), nullptr);
-  {
-    std::lock_guard lock(subscribers_mu_);
-    subscribers_.erase(std::remove_if(subscribers_.begin(), subscribers_.end(),
-                                      [id](const Subscriber& s) { return s.client == id; }),
-                       subscribers_.end());
-  }
+  subscribers_.RemoveClient(id);
   clients_.erase(it);
   if (!stopping_ && clients_.size() < static_cast<size_t>(config_.max_connections)) SetListening(true);
 }
@@ -417,12 +305,11 @@ void Server::Dispatch(Client& c, std::vector<Request> ready) {
       case CommandKind::kSubscribe: {
         // Stays open: each on-access detection is one more reply.
         c.conn.Reply(r.id, "SUBSCRIBED");
-        std::lock_guard lock(subscribers_mu_);
-        subscribers_.push_back({c.id, r.id, c.channel, c.peer, c.local});
+        subscribers_.Add({c.id, r.id, c.channel, c.peer, c.local});
         break;
       }
       case CommandKind::kReload:
-        if (!Trusted(c)) {
+        if (!PeerMayControl(c.peer, c.local, listeners_.socket_gid())) {
           Answer(c, r.id, "RELOAD: Access denied. ERROR");
           break;
         }
@@ -430,7 +317,7 @@ void Server::Dispatch(Client& c, std::vector<Request> ready) {
         StartReload();
         break;
       case CommandKind::kShutdown:
-        if (!Trusted(c)) {
+        if (!PeerMayControl(c.peer, c.local, listeners_.socket_gid())) {
           Answer(c, r.id, "SHUTDOWN: Access denied. ERROR");
           break;
         }
@@ -454,7 +341,10 @@ bool Server::Submit(uint64_t client, const std::shared_ptr<Request>& r) {
   if (it == clients_.end()) return true;  // gone: nothing to run
   Client& c = *it->second;
   return pool_->TrySubmit([this, channel = c.channel, client, peer = c.peer, local = c.local, r] {
-    RunRequest(channel, client, peer, local, *r);
+    runner_->Run(
+        *r, peer, local, [&](const ScanReply& reply) { Post(channel, client, r->id, ReplyText(reply), false); },
+        [&] { return channel->closed.load() || stopping_.load(); });
+    Post(channel, client, r->id, std::string(), true);
   });
 }
 
@@ -463,60 +353,6 @@ void Server::RetryParked() {
     if (!Submit(parked_.front().client, parked_.front().request)) return;
     parked_.pop_front();
   }
-}
-
-void Server::RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client, const PeerCredentials& peer,
-                        bool local, const Request& r) {
-  const std::shared_ptr<const EngineGeneration> engine = engine_->Current();
-  ScanScope scope;
-  scope.engine = engine.get();
-  scope.fs = &engine_->fs();
-  scope.exclusions = &engine->exclusions;
-  scope.pool = pool_.get();
-  scope.names_folder = names_folder_;
-  scope.descriptors = descriptors_;
-  scope.alert_exceeds_max = config_.alert_exceeds_max;
-  scope.line = [&](const std::string& line) {
-    if (line.size() > 6 && line.compare(line.size() - 6, 6, " FOUND") == 0) log_->Line(line);
-    Post(channel, client, r.id, line, false);
-  };
-  scope.cancelled = [&] { return channel->closed.load() || stopping_.load(); };
-  if (r.kind == CommandKind::kInstream) {
-    ScanDescriptor(scope, r.fd.get(), "stream", false);
-  } else if (r.kind == CommandKind::kFildes) {
-    ScanDescriptor(scope, r.fd.get(), "fd[" + std::to_string(r.fd.get()) + "]", true);
-  } else if (IsPathCommand(r.kind)) {
-    ScanTally tally;
-    scope.tally = &tally;
-    const int64_t start = UnixMs();
-    // The scan opens files as the client would: root as itself, others with their own
-    // identity (peers whose identity is unknown as nobody).
-    const bool as_root = geteuid() == 0;
-    const bool self = local && peer.known && (peer.uid == 0 || (!as_root && peer.uid == geteuid()));
-    if (self) {
-      RunPathCommand(scope, r);
-    } else if (as_root) {
-      const PeerCredentials who = local && peer.known ? peer : NobodyCredentials();
-      FsIdentityScope as(who);
-      scope.identity = &who;
-      if (as.ok()) {
-        RunPathCommand(scope, r);
-      } else {
-        scope.line(r.path + ": Access denied. ERROR");
-      }
-    } else {
-      scope.line(r.path + ": Access denied. ERROR");
-    }
-    HistoryScan h;
-    h.start_ms = start;
-    h.end_ms = UnixMs();
-    h.kind = "service";
-    h.targets = {r.kind == CommandKind::kScanRows ? r.path.substr(r.path.find(' ') + 1) : r.path};
-    h.scanned = tally.scanned, h.excluded = tally.excluded, h.detected = tally.detections.size();
-    for (const auto& [path, name] : tally.detections) h.detections.push_back({path, name, "", ""});
-    history_->Record(h);
-  }
-  Post(channel, client, r.id, std::string(), true);
 }
 
 bool Server::Post(const std::shared_ptr<Channel>& channel, uint64_t client, uint64_t request, std::string line,
@@ -547,28 +383,11 @@ void Server::SetOnAccess(OnAccess* on_access) {
 }
 
 void Server::Publish(const OnAccessDetection& d) {
-  HistoryScan h;
-  h.start_ms = h.end_ms = UnixMs();
-  h.kind = "on-access";
-  h.targets = {d.host_path};
-  h.scanned = h.detected = 1;
-  h.detections.push_back({d.host_path, d.name, "", d.action == "reported" ? (d.denied ? "denied" : "") : d.action});
-  history_->Record(h);
-  std::vector<Subscriber> subscribers;
-  {
-    std::lock_guard lock(subscribers_mu_);
-    subscribers = subscribers_;
-  }
-  const std::string line = OnAccessLine(d);
-  for (const Subscriber& s : subscribers) {
-    // A subscriber hears of files it could read itself.
-    bool readable = s.local && s.peer.known && (s.peer.uid == 0 || s.peer.uid == geteuid());
-    if (!readable && s.local && s.peer.known && geteuid() == 0) {
-      FsIdentityScope as(s.peer);
-      readable = as.ok() && faccessat(AT_FDCWD, d.host_path.c_str(), R_OK, AT_EACCESS) == 0;
-    }
-    if (readable) Post(s.channel, s.client, s.request, line, false, false);
-  }
+  HistoryRecorder(history_.get(), SystemClock())
+      .RecordDetection(ScanKind::kOnAccess, d.host_path, d.name, HistoryActionOf(d.action, d.denied));
+  subscribers_.Publish(d, [this](const Subscribers::Subscriber& to, const std::string& line) {
+    Post(to.channel, to.client, to.request, line, false, false);
+  });
 }
 
 void Server::TakeMessages() {
@@ -600,7 +419,7 @@ void Server::TakeMessages() {
 }
 
 void Server::CheckTimeouts() {
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   const auto read_limit = std::chrono::seconds(config_.command_read_timeout);
   const auto idle_limit = std::chrono::seconds(config_.idle_timeout);
   std::vector<uint64_t> ids;
@@ -626,12 +445,6 @@ void Server::CheckTimeouts() {
   }
 }
 
-bool Server::Trusted(const Client& c) const {
-  if (!c.local || !c.peer.known) return false;
-  if (c.peer.uid == 0 || c.peer.uid == geteuid() || c.peer.gid == socket_gid_) return true;
-  return std::find(c.peer.groups.begin(), c.peer.groups.end(), socket_gid_) != c.peer.groups.end();
-}
-
 void Server::StartReload() {
   if (reloading_.exchange(true)) return;
   if (reloader_.joinable()) reloader_.join();
@@ -650,18 +463,15 @@ void Server::StartReload() {
 }
 
 std::string Server::Stats() const {
-  const int busy = pool_->busy();
-  const double resident = ResidentMiB();
-  char text[512];
-  std::snprintf(text, sizeof(text),
-                "POOLS: 1\n\nSTATE: VALID PRIMARY\nTHREADS: live %d  idle %d max %d idle-timeout %d\n"
-                "QUEUE: %zu items\n\tCLIENTS %zu\n\tPARKED %zu\n\tUPTIME %.0f\n\n"
-                "MEMSTATS: heap N/A mmap N/A used N/A free N/A releasable N/A pools 1 pools_used %.3fM "
-                "pools_total %.3fM\nEND",
-                busy, pool_->threads() - busy, pool_->threads(), config_.idle_timeout, pool_->queued(),
-                clients_.size(), parked_.size(),
-                std::chrono::duration<double>(Clock::now() - started_).count(), resident, resident);
-  return text;
+  ServiceFigures f;
+  f.busy_threads = pool_->busy();
+  f.threads = pool_->threads();
+  f.idle_timeout = config_.idle_timeout;
+  f.queued = pool_->queued();
+  f.clients = clients_.size();
+  f.parked = parked_.size();
+  f.uptime_seconds = std::chrono::duration<double>(SteadyClock::now() - started_).count();
+  return StatsReply(f);
 }
 
 void Server::Stop() {
@@ -673,9 +483,7 @@ void Server::Stop() {
     _exit(0);
   }).detach();
   SetListening(false);
-  if (local_listen_.valid()) unlink(config_.local_socket.c_str());
-  local_listen_.Reset();
-  tcp_listen_.Reset();
+  listeners_.Close();
   for (auto& [id, c] : clients_) {
     std::lock_guard lock(c->channel->mu);
     c->channel->closed = true;

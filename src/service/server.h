@@ -1,6 +1,8 @@
-// zefod's event loop: the listening sockets, one Connection per client, the requests run on
-// the worker pool, replies written back as clients read them, timeouts, and the signals
-// that stop the service or reload its database.
+// zefod's event loop: it accepts on the listening sockets (Listeners), keeps one Connection
+// per client, hands the requests that scan to the worker pool (RequestRunner), writes the
+// replies back as clients read them, keeps the subscribers of on-access detections
+// (Subscribers), times clients out, and takes the signals that stop the service or reload
+// its database.
 #pragma once
 
 #include <atomic>
@@ -21,10 +23,14 @@
 #include "service/connection.h"
 #include "service/descriptor_file_system.h"
 #include "service/on_access.h"
+#include "service/listeners.h"
 #include "service/peer_identity.h"
+#include "service/reply_channel.h"
+#include "service/request_runner.h"
 #include "service/scan_engine.h"
 #include "service/service_log.h"
 #include "service/stream_store.h"
+#include "service/subscribers.h"
 #include "platform/unique_fd.h"
 #include "service/work_pool.h"
 
@@ -52,13 +58,7 @@ class Server {
   std::function<void(const std::string& state)> notify;
 
  private:
-  // What a client's requests share with the workers that run them.
-  struct Channel {
-    std::atomic<bool> closed{false};
-    std::mutex mu;
-    std::condition_variable drained;
-    int64_t queued = 0;  // reply bytes handed to the loop, not yet sent
-  };
+  using Channel = ReplyChannel;
   struct Client {
     uint64_t id;
     UniqueFd fd;
@@ -76,19 +76,11 @@ class Server {
     std::string line;
     bool finished;
   };
-  struct Subscriber {
-    uint64_t client, request;
-    std::shared_ptr<Channel> channel;
-    PeerCredentials peer;
-    bool local;
-  };
   struct Parked {
     uint64_t client;
     std::shared_ptr<Request> request;
   };
 
-  bool ListenLocal(std::string* error);
-  bool ListenTcp(std::string* error);
   void Accept(int listen_fd, bool local);
   void Read(Client& c);
   void Write(Client& c);
@@ -97,8 +89,6 @@ class Server {
   void Dispatch(Client& c, std::vector<Request> ready);
   void Answer(Client& c, uint64_t request, const std::string& line);
   bool Submit(uint64_t client, const std::shared_ptr<Request>& r);
-  void RunRequest(const std::shared_ptr<Channel>& channel, uint64_t client, const PeerCredentials& peer,
-                  bool local, const Request& r);
   // From a worker: one reply line, or the request's end; waits while the client's replies pile up.
   // Without wait, a line that does not fit the client's reply buffer is dropped (false).
   bool Post(const std::shared_ptr<Channel>& channel, uint64_t client, uint64_t request, std::string line,
@@ -108,7 +98,6 @@ class Server {
   void CheckTimeouts();
   void StartReload();
   void Stop();
-  bool Trusted(const Client& c) const;  // may SHUTDOWN and RELOAD
   std::string Stats() const;
   void SetListening(bool on);
   void RemoveNamesFolder();
@@ -120,8 +109,8 @@ class Server {
   const std::string streams_folder_;
   TempStreamStore streams_;
   std::string names_folder_;  // private: where streams are named for their checks
-  gid_t socket_gid_ = 0;
-  UniqueFd epoll_, signals_, wake_, local_listen_, tcp_listen_;
+  Listeners listeners_;
+  UniqueFd epoll_, signals_, wake_;
   bool listening_ = false;
   std::atomic<bool> stopping_{false};
   uint64_t next_client_ = 1;
@@ -133,9 +122,9 @@ class Server {
   std::atomic<bool> reloading_{false};
   std::unique_ptr<WorkPool> pool_;
   std::unique_ptr<ScanHistory> history_;  // the service's scans and on-access detections
+  std::unique_ptr<RequestRunner> runner_;
   OnAccess* on_access_ = nullptr;
-  std::mutex subscribers_mu_;
-  std::vector<Subscriber> subscribers_;
+  Subscribers subscribers_;
   std::chrono::steady_clock::time_point started_;
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/file_access.h"
-#include "signatures/he3.h"
+#include "core/he3.h"
 
 namespace zefo {
 

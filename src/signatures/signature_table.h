@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/file_access.h"
+#include "core/he3.h"
 #include "signatures/fingerprint_index.h"
-#include "signatures/he3.h"
 
 namespace zefo {
 

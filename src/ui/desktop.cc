@@ -42,28 +42,21 @@ void Desktop::CheckScheduledScans() {
   last_scheduled_scan_ = newest.empty() ? 0 : std::max(seen, newest.front().id);
   if (seen < 0) return;
   for (auto it = newest.rbegin(); it != newest.rend(); ++it) {
-    if (it->id <= seen || it->kind != "schedule") continue;
+    if (it->id <= seen || it->kind != ScanKindName(ScanKind::kSchedule)) continue;
     const std::string text = "Scheduled scan finished: " + std::to_string(it->scanned) + " file[s] scanned, " +
                              std::to_string(it->detected) + " threat[s] detected.";
     tray_.Balloon(kApplicationTitle, text, it->detected > 0 ? MessageIcon::kError : MessageIcon::kInformation);
   }
 }
 
+HistoryRecorder Desktop::Recorder() {
+  return HistoryRecorder(History(), SystemClock(),
+                         [fs = options_.fs](const std::string& path) { return HostPathOfRow(*fs, path); });
+}
+
 void Desktop::RecordScan(const ScanSummary& s) {
   if (cache_) cache_->Save();
-  ScanHistory* history = History();
-  if (!history) return;
-  HistoryScan scan;
-  scan.kind = "window";
-  scan.start_ms = s.start_ms;
-  scan.end_ms = s.end_ms;
-  for (const std::string& t : s.targets) scan.targets.push_back(HostPathOfRow(*options_.fs, t));
-  scan.scanned = s.scanned, scan.ignored = s.ignored, scan.excluded = s.excluded;
-  scan.detected = s.detections.size();
-  for (const DetectionRecord& d : s.detections) {
-    scan.detections.push_back({HostPathOfRow(*options_.fs, d.path), d.name, d.size, ""});
-  }
-  history->Record(scan);
+  Recorder().Record(ScanKind::kWindow, s);
 }
 
 Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
@@ -117,7 +110,7 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   env.scan_threads = options_.scan_threads;
   env.scan_ended = [this](const ScanSummary& s) { RecordScan(s); };
   env.detection_action = [this](const std::string& path, const std::string& action) {
-    if (ScanHistory* h = History()) h->SetAction(HostPathOfRow(*options_.fs, path), action);
+    Recorder().SetAction(path, action);
   };
   program_ = std::make_unique<Program>(env);
 
@@ -136,7 +129,8 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
     schedule_poll_.start(kScheduledScanPollMs);
   }
   tray_.on_menu = [this](const std::string& control) {
-    program_->ClickTrayMenu(control);
+    TrayCommand command;
+    if (CommandOfControl(control, &command)) program_->ClickTrayMenu(command);
     SyncWindows();
   };
   tray_.on_open = [this] {

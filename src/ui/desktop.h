@@ -22,6 +22,7 @@
 #include "service/on_access_subscriber.h"
 #include "ui/splash_window.h"
 #include "history/clean_file_cache.h"
+#include "history/history_recorder.h"
 #include "history/scan_history.h"
 
 namespace zefo::ui {
@@ -98,6 +99,8 @@ class Desktop : public QObject {
   LinuxShell shell_;
   // The history, opened when first used; its trouble is said once.
   ScanHistory* History();
+  // The history's recorder for the window's scans (machine paths).
+  HistoryRecorder Recorder();
   void RecordScan(const ScanSummary& summary);
 
  public:

@@ -33,21 +33,27 @@ ProtectionWindowWidget::ProtectionWindowWidget(Program& program)
   auto* del = new QPushButton("Delete All", this);
   auto* quar = new QPushButton("Quarantine All", this);
   auto* close = new QPushButton("Close", this);
-  close->setObjectName("cClose");
+  close->setObjectName(ControlOf(ProtectionCommand::kClose));
   row->addWidget(del);
   row->addWidget(quar);
   row->addStretch(1);
   row->addWidget(close);
   l->addLayout(row);
-  const auto command = [this](const std::string& control) {
-    program_.ClickProtectionCommand(control);
+  const auto command = [this](ProtectionCommand c) {
+    program_.ClickProtectionCommand(c);
     Refresh();
   };
-  connect(del, &QPushButton::clicked, this, [command] { command("cmdDelAll"); });
-  connect(quar, &QPushButton::clicked, this, [command] { command("cmdQuarAll"); });
-  connect(close, &QPushButton::clicked, this, [command] { command("cClose"); });
+  connect(del, &QPushButton::clicked, this, [command] { command(ProtectionCommand::kDeleteAll); });
+  connect(quar, &QPushButton::clicked, this, [command] { command(ProtectionCommand::kQuarantineAll); });
+  connect(close, &QPushButton::clicked, this, [command] { command(ProtectionCommand::kClose); });
   connect(lvRTP_, &ResultListView::menuRequested, this, [this, command](const QPoint& at) {
-    PopupMenu(ProtectionListMenu(), at, command, this);
+    PopupMenu(
+        ProtectionListMenu(), at,
+        [command](const std::string& control) {
+          ProtectionCommand c;
+          if (CommandOfControl(control, &c)) command(c);
+        },
+        this);
   });
 }
 

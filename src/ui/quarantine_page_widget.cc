@@ -21,7 +21,8 @@ QuarantinePageWidget::QuarantinePageWidget(Program& program, QWidget* parent) : 
   connect(lvQuar_, &ResultListView::menuRequested, this, [this](const QPoint& at) {
     PopupListMenu(ListId::kQuar, at,
                   [this](const std::string& control) {
-                    program_.ClickQuarantineCommand(control);
+                    QuarantineCommand command;
+                    if (CommandOfControl(control, &command)) program_.ClickQuarantineCommand(command);
                     Refresh();
                   },
                   this);

@@ -68,12 +68,12 @@ DiskLockPage::DiskLockPage(Program& program, QWidget* parent) : QWidget(parent),
   hint->setObjectName("caption");
   row->addWidget(hint);
   row->addStretch(1);
-  for (const auto& [name, caption] : {std::pair{"cLock", "Lock Disk"}, std::pair{"cULock", "Unlock Lock"}}) {
+  for (const auto& [command, caption] :
+       {std::pair{LockCommand::kLock, "Lock Disk"}, std::pair{LockCommand::kUnlock, "Unlock Lock"}}) {
     auto* b = new QPushButton(caption, this);
-    b->setObjectName(name);
-    const std::string control = name;
-    connect(b, &QPushButton::clicked, this, [this, control] {
-      program_.ClickLockCommand(control);
+    b->setObjectName(ControlOf(command));
+    connect(b, &QPushButton::clicked, this, [this, command] {
+      program_.ClickLockCommand(command);
       Refresh();
     });
     row->addWidget(b);

@@ -223,7 +223,7 @@ TEST_F(UiTest, CustomScanThroughTheWindowThenQuarantineAndRestore) {
       << "the quarantine file's host path";
   lvQuar->selectRow(0);
   EXPECT_TRUE(d.program().lists().quar.Row(0).selected) << "the selection reaches the model";
-  d.program().ClickQuarantineCommand("mnRSel");
+  d.program().ClickQuarantineCommand(QuarantineCommand::kRestoreSelected);
   EXPECT_EQ(t_.shown, (std::vector<std::string>{
                           "Warning !: This File may be a virus that will Infected your Computer\nAre you sure want to "
                           "restore it ?",

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "signatures/he3.h"
-#include "signatures/he3_format.h"
+#include "core/he3.h"
+#include "core/he3_format.h"
 
 namespace zefo {
 namespace {

@@ -1,4 +1,4 @@
-#include "signatures/he3.h"
+#include "core/he3.h"
 
 #include <gtest/gtest.h>
 

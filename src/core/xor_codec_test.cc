@@ -1,4 +1,4 @@
-#include "signatures/xor_codec.h"
+#include "core/xor_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // first (zero child first), bits packed from the least significant bit of each byte.
 #include <array>
 
-#include "signatures/he3.h"
-#include "signatures/he3_format.h"
+#include "core/he3.h"
+#include "core/he3_format.h"
 
 namespace zefo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "signatures/he3.h"
+#include "core/he3.h"
 
 namespace zefo {
 
