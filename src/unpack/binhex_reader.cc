@@ -29,7 +29,11 @@ uint32_t Big32(std::string_view b, size_t at) {
 
 }  // namespace
 
-bool LooksLikeBinHex(std::string_view head) { return head.find(kMarker) != std::string_view::npos; }
+bool LooksLikeBinHex(std::string_view head) {
+  // Text before the line is allowed (a mail's), the binary header of another kind is not.
+  const size_t at = head.find(kMarker);
+  return at != std::string_view::npos && head.substr(0, at).find('\0') == std::string_view::npos;
+}
 
 bool ReadBinHex(std::string_view text, size_t max, BinHexFile* out) {
   const size_t marker = text.find(kMarker);

@@ -57,7 +57,10 @@ std::string BinaryKind(std::string_view h) {
   if (at(0, "\x1F\x8B", 2)) return "GZ";
   if (at(257, "ustar", 5)) return "TAR";
   if (at(0, "{\\rtf", 5)) return "RTF";
-  if (h.substr(0, 1024).find("%PDF-") != std::string_view::npos) return "PDF";
+  if (const size_t pdf = h.substr(0, 1024).find("%PDF-");
+      pdf != std::string_view::npos && h.substr(0, pdf).find('\0') == std::string_view::npos) {
+    return "PDF";
+  }
   return std::string();
 }
 

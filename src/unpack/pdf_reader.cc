@@ -137,7 +137,8 @@ PdfValue Parse(std::string_view t, size_t* pos, int depth) {
       }
       PdfValue key = Parse(t, pos, depth + 1);
       PdfValue value = Parse(t, pos, depth + 1);
-      v.fields.emplace_back(std::move(key.text), std::move(value));
+      v.keys.push_back(std::move(key.text));
+      v.items.push_back(std::move(value));
     }
     return v;
   }
@@ -383,13 +384,15 @@ class Reader {
     if (parms.type == PdfValue::kNull) parms = Resolve(dict.Get("DP"));
     std::vector<const PdfValue*> names;
     if (filter.type == PdfValue::kName) names.push_back(&filter);
-    for (const PdfValue& f : filter.items) names.push_back(&f);
+    if (filter.type == PdfValue::kArray) {
+      for (const PdfValue& f : filter.items) names.push_back(&f);
+    }
     for (size_t k = 0; k < names.size(); ++k) {
       if (names[k]->type != PdfValue::kName) continue;
       PdfFilter f;
       f.name = names[k]->text;
       const PdfValue* p = parms.type == PdfValue::kDict ? (k == 0 ? &parms : nullptr)
-                          : k < parms.items.size()     ? &parms.items[k]
+                          : parms.type == PdfValue::kArray && k < parms.items.size() ? &parms.items[k]
                                                        : nullptr;
       if (p && p->type == PdfValue::kDict) {
         f.predictor = IntOf(p->Get("Predictor"), 1);
@@ -472,15 +475,21 @@ class Reader {
 }  // namespace
 
 const PdfValue* PdfValue::Get(std::string_view key) const {
-  for (const auto& [k, v] : fields) {
-    if (k == key) return &v;
+  if (type != kDict) return nullptr;
+  for (size_t i = 0; i < keys.size() && i < items.size(); ++i) {
+    if (keys[i] == key) return &items[i];
   }
   return nullptr;
 }
 
 PdfValue ParsePdfValue(std::string_view text, size_t* pos) { return Parse(text, pos, 0); }
 
-bool LooksLikePdf(std::string_view head) { return head.substr(0, 1024).find("%PDF-") != std::string_view::npos; }
+bool LooksLikePdf(std::string_view head) {
+  // The header may follow other text, but not the binary header of another kind (an
+  // archive whose first member is a PDF is the archive's).
+  const size_t at = head.substr(0, 1024).find("%PDF-");
+  return at != std::string_view::npos && head.substr(0, at).find('\0') == std::string_view::npos;
+}
 
 PdfOutcome ReadPdf(std::string_view bytes, size_t max, const PdfStreamFn& stream) {
   Reader reader(bytes, max);

@@ -25,8 +25,8 @@ struct PdfValue {
   double number = 0;
   std::string text;  // a string's bytes, a name without its slash
   int ref = 0;       // a reference's object number
-  std::vector<PdfValue> items;                           // an array
-  std::vector<std::pair<std::string, PdfValue>> fields;  // a dictionary
+  std::vector<PdfValue> items;     // an array's values, a dictionary's values
+  std::vector<std::string> keys;   // a dictionary's keys, one for each of its values
   const PdfValue* Get(std::string_view key) const;
 };
 

@@ -117,6 +117,12 @@ TEST(PdfReaderTest, StreamsEmbeddedFilesAndObjectStreams) {
   EXPECT_EQ(got[3].bytes, "wrong length");
 }
 
+TEST(PdfReaderTest, RecognisedAfterTextButNotInsideAnotherKind) {
+  EXPECT_TRUE(LooksLikePdf("%PDF-1.7\n"));
+  EXPECT_TRUE(LooksLikePdf("junk text\r\n%PDF-1.4\n"));
+  EXPECT_FALSE(LooksLikePdf(std::string("PK\x03\x04\x14\0\0\0a.pdf%PDF-1.4", 18)));
+}
+
 TEST(PdfReaderTest, EncryptedTrailerIsSaidAndNothingDecoded) {
   const std::string pdf =
       "%PDF-1.4\n1 0 obj << /Length 3 >>\nstream\nabc\nendstream endobj\n"
