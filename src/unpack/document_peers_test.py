@@ -6,6 +6,7 @@ payload), and zefod gives a stream sent by clamdscan --stream the verdict a path
 
 Usage: document_peers_test.py ZEFO_CLI ZEFOD SOURCE_DIR
 """
+import array
 import hashlib
 import os
 import shutil
@@ -264,6 +265,20 @@ class Streams(unittest.TestCase):
                 self.assertEqual(by_stream[p], by_path[p])
         print("\npath scan finds %d, stream scan finds %d of them" %
               (len(found), sum(by_stream[p] == by_path[p] for p in found)), file=sys.stderr)
+        # FILDES of a file without a name (removed once open) is typed as a stream is.
+        for p in ("shortcut/readme.lnk", "scripts/installer.vbs", "html/page.html", "autorun/autorun.inf"):
+            with self.subTest(fildes=p):
+                copy = os.path.join(tmp, "unnamed")
+                shutil.copy(os.path.join(files, p), copy)
+                with open(copy, "rb") as f:
+                    os.unlink(copy)
+                    with socket.socket(socket.AF_UNIX) as s:
+                        s.settimeout(10)
+                        s.connect(svc.sock)
+                        s.sendall(b"zFILDES\0")
+                        s.sendmsg([b"\0"], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array("i", [f.fileno()]))])
+                        reply = s.recv(4096).decode().rstrip("\0")
+                self.assertEqual(reply.split(": ", 1)[1], by_path[p])
 
 
 if __name__ == "__main__":
