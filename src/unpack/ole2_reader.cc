@@ -57,9 +57,13 @@ std::string_view Ole2File::Sector(uint32_t index) const {
 bool Ole2File::Chain(const std::vector<uint32_t>& table, uint32_t start, size_t limit,
                      std::vector<uint32_t>* out) const {
   out->clear();
+  // A chain that comes back to a sector it passed is a loop: it ends there.
+  std::vector<bool> seen(table.size(), false);
   uint32_t s = start;
   while (s != kEndOfChain) {
-    if (s >= table.size() || out->size() >= limit) return s == kEndOfChain || out->size() >= limit;
+    if (out->size() >= limit) return true;
+    if (s >= table.size() || seen[s]) return false;
+    seen[s] = true;
     out->push_back(s);
     s = table[s];
   }
