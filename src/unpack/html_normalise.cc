@@ -246,8 +246,10 @@ bool ForEachDataUri(std::string_view page, size_t max, const HtmlDataFn& data) {
     // A URI starts an attribute's value or a url(): a quote, '=', '(' or a blank before it.
     const char before = at > 0 ? page[at - 1] : ' ';
     if (before != '"' && before != '\'' && before != '=' && before != '(' && !IsBlank(before)) continue;
-    const size_t comma = page.find(',', pos);
-    if (comma == std::string_view::npos || comma - pos > 256) continue;
+    constexpr size_t kMaxHeader = 256;  // a media type and its parameters
+    size_t comma = page.substr(pos, kMaxHeader + 1).find(',');
+    if (comma == std::string_view::npos) continue;
+    comma += pos;
     const std::string_view header = page.substr(pos, comma - pos);
     if (header.find_first_of("\"'<> \t\r\n") != std::string_view::npos) continue;
     // The data runs to the quote that opened it, else to a blank, '>' or ')'.

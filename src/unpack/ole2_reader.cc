@@ -11,6 +11,7 @@ constexpr size_t kHeaderDifat = 109;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr size_t kEntryBytes = 128;
+constexpr int kMaxNesting = 32;  // storages inside storages
 
 uint16_t Le16(std::string_view b, size_t at) {
   return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
@@ -96,7 +97,9 @@ bool Ole2File::Open(std::string_view bytes) {
   }
   uint32_t d = difat_start;
   const size_t per_difat = sector_size_ / 4 - 1;
-  for (uint32_t n = 0; n < difat_sectors && d < sectors_ && fat_list.size() < want; ++n) {
+  std::vector<bool> difat_seen(sectors_, false);
+  for (uint32_t n = 0; n < difat_sectors && d < sectors_ && !difat_seen[d] && fat_list.size() < want; ++n) {
+    difat_seen[d] = true;
     const std::string_view sec = Sector(d);
     if (sec.size() < sector_size_) break;
     for (size_t i = 0; i < per_difat && fat_list.size() < want; ++i) {
@@ -139,6 +142,8 @@ bool Ole2File::Open(std::string_view bytes) {
   // Parents and paths: each storage's children are a tree of siblings under its child link.
   std::vector<bool> seen(entries_.size(), false);
   seen[0] = true;
+  children_.assign(entries_.size(), {});
+  std::vector<int> level(entries_.size(), 0);
   std::vector<std::pair<uint32_t, int>> todo;  // entry, parent
   if (links[0].child < entries_.size()) todo.push_back({links[0].child, 0});
   while (!todo.empty()) {
@@ -156,9 +161,18 @@ bool Ole2File::Open(std::string_view bytes) {
       if (static_cast<unsigned char>(c) >= 0x20 && c != '/') clean.push_back(c);
     }
     e.path = parent == 0 ? clean : entries_[static_cast<size_t>(parent)].path + "/" + clean;
+    children_[static_cast<size_t>(parent)].push_back(static_cast<int>(i));
     if (links[i].left != kNoStream) todo.push_back({links[i].left, parent});
     if (links[i].right != kNoStream) todo.push_back({links[i].right, parent});
-    if (e.type == kStorage && links[i].child != kNoStream) todo.push_back({links[i].child, static_cast<int>(i)});
+    level[i] = level[static_cast<size_t>(parent)] + 1;
+    if (e.type == kStorage && links[i].child != kNoStream) {
+      // Storages nested beyond any document's are not walked (their paths would grow without end).
+      if (level[i] < kMaxNesting) {
+        todo.push_back({links[i].child, static_cast<int>(i)});
+      } else {
+        damaged_ = true;
+      }
+    }
   }
   // The small streams' table and area.
   if (!Chain(fat_, mini_fat_start, sectors_, &chain)) damaged_ = true;
@@ -195,8 +209,10 @@ bool Ole2File::Read(const Ole2Entry& entry, size_t max, std::string* out) const 
 }
 
 const Ole2Entry* Ole2File::Child(int storage, std::string_view name) const {
-  for (const Ole2Entry& e : entries_) {
-    if (e.parent != storage || e.name.size() != name.size()) continue;
+  if (storage < 0 || static_cast<size_t>(storage) >= children_.size()) return nullptr;
+  for (int index : children_[static_cast<size_t>(storage)]) {
+    const Ole2Entry& e = entries_[static_cast<size_t>(index)];
+    if (e.name.size() != name.size()) continue;
     bool same = true;
     for (size_t i = 0; i < name.size() && same; ++i) same = Lower(e.name[i]) == Lower(name[i]);
     if (same) return &e;

@@ -55,6 +55,7 @@ class Ole2File {
   std::vector<uint32_t> fat_, mini_fat_;
   std::vector<uint32_t> mini_chain_;  // the sectors of the small-stream area
   std::vector<Ole2Entry> entries_;
+  std::vector<std::vector<int>> children_;  // each storage's entries
   bool damaged_ = false;
 };
 

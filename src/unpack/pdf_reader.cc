@@ -333,7 +333,7 @@ class Reader {
   // The stream's bytes from `at`: its /Length when "endstream" follows it, else up to
   // "endstream" (without the line end before it).
   std::string_view StreamData(const PdfValue& dict, size_t at) {
-    const PdfValue length_value = Resolve(dict.Get("Length"));
+    const PdfValue& length_value = Resolve(dict.Get("Length"));
     const double length = length_value.type == PdfValue::kNumber ? length_value.number : -1;
     if (length >= 0 && length <= static_cast<double>(bytes_.size() - at)) {
       size_t end = at + static_cast<size_t>(length);
@@ -352,14 +352,16 @@ class Reader {
     return bytes_.substr(at, e - at);
   }
 
-  // A value, or the value its reference names (one step).
-  PdfValue Resolve(const PdfValue* v) {
-    if (!v) return PdfValue();
+  // A value, or the value its reference names (one step; each object parsed once).
+  const PdfValue& Resolve(const PdfValue* v) {
+    static const PdfValue kNone;
+    if (!v) return kNone;
     if (v->type != PdfValue::kRef) return *v;
+    if (auto done = resolved_.find(v->ref); done != resolved_.end()) return done->second;
     auto it = places_.find(v->ref);
-    if (it == places_.end()) return PdfValue();
+    if (it == places_.end()) return kNone;
     size_t at = it->second.at;
-    return Parse(it->second.text, &at, 0);
+    return resolved_[v->ref] = Parse(it->second.text, &at, 0);
   }
 
   // The trailers' and cross-reference streams' /Encrypt.
@@ -370,6 +372,7 @@ class Reader {
       size_t at = pos;
       const PdfValue t = Parse(bytes_, &at, 0);
       if (t.type == PdfValue::kDict && t.Get("Encrypt")) out_.encrypted = true;
+      pos = std::max(pos, at);
     }
     for (const Found& s : streams_) {
       const PdfValue* type = s.dict.Get("Type");
@@ -379,9 +382,10 @@ class Reader {
 
   std::vector<PdfFilter> Filters(const PdfValue& dict) {
     std::vector<PdfFilter> chain;
-    const PdfValue filter = Resolve(dict.Get("Filter"));
-    PdfValue parms = Resolve(dict.Get("DecodeParms"));
-    if (parms.type == PdfValue::kNull) parms = Resolve(dict.Get("DP"));
+    const PdfValue& filter = Resolve(dict.Get("Filter"));
+    const PdfValue* parms_value = &Resolve(dict.Get("DecodeParms"));
+    if (parms_value->type == PdfValue::kNull) parms_value = &Resolve(dict.Get("DP"));
+    const PdfValue& parms = *parms_value;
     std::vector<const PdfValue*> names;
     if (filter.type == PdfValue::kName) names.push_back(&filter);
     if (filter.type == PdfValue::kArray) {
@@ -437,13 +441,13 @@ class Reader {
   void Names() {
     const auto name_of = [this](const PdfValue& spec) {
       for (const char* key : {"UF", "F"}) {
-        const PdfValue v = Resolve(spec.Get(key));
+        const PdfValue& v = Resolve(spec.Get(key));
         if (v.type == PdfValue::kString && !v.text.empty()) return TextString(v.text);
       }
       return std::string();
     };
     const auto note = [&](const PdfValue& spec) {
-      const PdfValue ef = Resolve(spec.Get("EF"));
+      const PdfValue& ef = Resolve(spec.Get("EF"));
       if (ef.type != PdfValue::kDict) return;
       const std::string name = name_of(spec);
       for (const char* key : {"F", "UF"}) {
@@ -470,6 +474,7 @@ class Reader {
   std::vector<Found> streams_;
   std::vector<std::pair<int, PdfValue>> dicts_;
   std::map<int, std::string> names_;
+  std::map<int, PdfValue> resolved_;
 };
 
 }  // namespace
