@@ -140,6 +140,7 @@ std::string KindOfContent(std::string_view head) {
   if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
   if (head.empty() || head.find('\0') != std::string_view::npos) return std::string();
   if (StartsWith(head, "#!")) return ShebangKind(head);
+  if (StartsWith(head, "#@~^")) return "VBE";  // an encoded script's mark
   if (head.find("(This file must be converted with BinHex") != std::string_view::npos) return "HQX";
   if (LooksLikeMail(head)) return "EML";
   const std::string lower = Lower(head);

@@ -1,8 +1,8 @@
 // The kind of an object told from its first bytes alone, as the extension the name-based
 // checks ask for: a shortcut ("LNK"), an autorun file ("INF"), a web page ("HTM"), a program
-// ("EXE"), a mail ("EML"), a script ("VBS", "JS", "BAT", "SH", "PY", ...), and the container
-// kinds ("PDF", "DOC", "RTF", "ZIP", ...). For bytes without a name of their own: a stream
-// sent to the service, an object a container hands out unnamed.
+// ("EXE"), a mail ("EML"), a script ("VBS", "VBE", "JS", "BAT", "SH", "PY", ...), and the
+// container kinds ("PDF", "DOC", "RTF", "ZIP", ...). For bytes without a name of their own: a
+// stream sent to the service, an object a container hands out unnamed.
 #pragma once
 
 #include <string>

@@ -21,6 +21,7 @@ TEST(ContentKindTest, KindsFromTheFirstBytes) {
       {"Execute(Chr(40)&Chr(41))", "VBS"},
       {"var s = new ActiveXObject(\"WScript.Shell\");\nfunction f() {};\n", "JS"},
       {"@echo off\r\nformat c: /q\r\n", "BAT"},
+      {"#@~^DgAAAA==\\ko$K6,JCV^GJqAQAAA==^#~@", "VBE"},
       {"From: a@example.com\nTo: b@example.com\n\nhi", "EML"},
       {"%PDF-1.4\n", "PDF"},
       {"{\\rtf1\\ansi", "RTF"},
