@@ -14,6 +14,7 @@
 
 #include "core/walk_memo.h"
 #include "service/tree_walk.h"
+#include "unpack/content_kind.h"
 
 namespace zefo {
 namespace {
@@ -178,11 +179,12 @@ std::string DescriptorCheckPath(int fd, bool use_own_name, const std::string& na
       if (plain) return path;
     }
   }
-  unsigned char head[262] = {};
+  unsigned char head[kKindHeadBytes] = {};
   const ssize_t got = pread(fd, head, sizeof(head), 0);
   std::string name = "stream";
   if (got >= 2 && ((head[0] == 'P' && head[1] == 'K') || (head[0] == 0x1F && head[1] == 0x8B))) name += ".zip";
   else if (got >= 262 && std::memcmp(head + 257, "ustar", 5) == 0) name += ".tar";
+  else if (got > 0) name = NameForKind(name, KindOfContent({reinterpret_cast<const char*>(head), static_cast<size_t>(got)}));
   return names_folder + "/" + name;
 }
 

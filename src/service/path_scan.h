@@ -55,12 +55,13 @@ void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path)
 // Checks the regular file open as fd (a stream kept by the service, or a descriptor the
 // client passed) and gives one line: "LABEL: NAME FOUND", "LABEL: OK" or an error. The checks
 // that go by the file's name see the name the descriptor's file has (a passed file) or, for
-// bytes without a name, "stream" with the extension of the archive kind its first bytes show.
+// bytes without a name, "stream" with the extension of the kind its first bytes show.
 void ScanDescriptor(const ScanScope& scope, int fd, const std::string& label, bool use_own_name);
 
 // The host path the checks see for a descriptor's file: its own path when use_own_name and it
-// has a plain one, else "stream" in names_folder with ".zip" (ZIP or GZIP bytes) or ".tar"
-// (a ustar header).
+// has a plain one, else "stream" in names_folder with ".zip" (ZIP or GZIP bytes), ".tar" (a
+// ustar header) or the extension its first bytes show (KindOfContent: ".lnk", ".vbs", ".htm",
+// ...; "autorun.inf" for an autorun file).
 std::string DescriptorCheckPath(int fd, bool use_own_name, const std::string& names_folder);
 
 }  // namespace zefo

@@ -11,6 +11,9 @@ class UnpackStage : public Stage {
  public:
   UnpackStage();
   void Examine(const ScanObject& object, StageContext& context) const override;
+  // Changes whenever a container is added or reads differently, so that files found clean
+  // before are looked into again.
+  uint64_t identity() const override { return 3; }
 
  private:
   ContainerList containers_;

@@ -1,0 +1,58 @@
+#include "unpack/html_normalise.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zefo {
+namespace {
+
+TEST(HtmlNormaliseTest, ThreeTexts) {
+  const std::string page =
+      "<HTML>\r\n<!-- a comment -->\n<Body  BGCOLOR=Red>Hello\t\tWORLD &amp; &#65;&#x42;"
+      "<SCRIPT language=\"JavaScript\">Var  X = 1;</SCRIPT><style>p {}</style></Body></HTML>";
+  const NormalisedHtml n = NormaliseHtml(page);
+  EXPECT_EQ(n.nocomment,
+            "<html> <body bgcolor=red>hello world &amp; &#65;&#x42;<script language=\"javascript\">var x = 1;</script>"
+            "<style>p {}</style></body></html>");
+  EXPECT_EQ(n.notags, "hello world & ab");
+  EXPECT_EQ(n.scripts, "var x = 1;\n");
+  HtmlLimits small;
+  small.max_normalise = 10;
+  EXPECT_TRUE(NormaliseHtml(page, small).nocomment.empty());
+}
+
+TEST(HtmlNormaliseTest, ScriptBlocksWithTheirLanguage) {
+  const std::string page =
+      "<script language=VBScript>MsgBox 1</script><SCRIPT type='text/javascript'>alert(2)</SCRIPT>"
+      "<scripting>no</scripting><script>unclosed";
+  std::vector<std::pair<std::string, std::string>> got;
+  ForEachScript(page, [&got](const std::string& language, std::string_view text) {
+    got.emplace_back(language, std::string(text));
+    return true;
+  });
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], (std::pair<std::string, std::string>("vbscript", "MsgBox 1")));
+  EXPECT_EQ(got[1], (std::pair<std::string, std::string>("javascript", "alert(2)")));
+  EXPECT_EQ(got[2].second, "unclosed");
+}
+
+TEST(HtmlNormaliseTest, DataUrisDecoded) {
+  const std::string page =
+      "<a href=\"data:application/octet-stream;base64,TWFu\">x</a>"
+      "<div style=\"background:url(data:text/plain,a%20b)\"></div>"
+      "<p>metadata:not-a-uri,x</p><img src='DATA:image/png;BASE64,QUJD'>";
+  std::vector<std::pair<std::string, std::string>> got;
+  EXPECT_TRUE(ForEachDataUri(page, 100, [&got](const std::string& media, std::string_view bytes) {
+    got.emplace_back(media, std::string(bytes));
+    return true;
+  }));
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].second, "Man");
+  EXPECT_EQ(got[1].second, "a b");
+  EXPECT_EQ(got[2].first, "image/png");
+  EXPECT_EQ(got[2].second, "ABC");
+}
+
+}  // namespace
+}  // namespace zefo
