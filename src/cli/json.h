@@ -23,4 +23,13 @@ inline std::string JsonString(const std::string& s) {
   return r + "\"";
 }
 
+// A decimal text as a JSON number; null when it is no whole number (an unknown size).
+inline std::string JsonNumber(const std::string& decimal) {
+  if (decimal.empty() || decimal.size() > 19) return "null";
+  for (char c : decimal) {
+    if (c < '0' || c > '9') return "null";
+  }
+  return decimal;
+}
+
 }  // namespace zefo
