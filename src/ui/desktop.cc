@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileDialog>
 #include <QThread>
 #include <QUrl>
@@ -196,7 +197,8 @@ Desktop::~Desktop() {
 
 std::string Desktop::PickFolder(const char* title) {
   return OnGuiThread<std::string>([this, title] {
-    const QString host = QFileDialog::getExistingDirectory(main_->isVisible() ? main_.get() : nullptr, title);
+    const QString host =
+        QFileDialog::getExistingDirectory(main_->isVisible() ? main_.get() : nullptr, title, QDir::homePath());
     if (host.isEmpty()) return std::string();
     return options_.fs->ToMachinePath(host.toStdString());
   });

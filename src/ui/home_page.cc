@@ -25,6 +25,7 @@ HomePageWidget::HomePageWidget(Program& program, QWidget* parent) : PageWidget(p
   shield_ = new PictureLabel("shield_ok", 84, status);
   lbSec_ = new QLabel(status);
   lbSec_->setProperty("zefoBaseStyle", "font-size: 22pt; font-weight: bold;");
+  lbSec_->setWordWrap(true);
   means_ = new QLabel(status);
   means_->setObjectName("caption");
   means_->setWordWrap(true);
@@ -95,6 +96,13 @@ void HomePageWidget::Refresh() {
   const QString means = QString::fromStdString(ProtectorNote(WhatProtects(f), f.switch_on));
   if (means_->text() != means) means_->setText(means);
   shield_->SetPicture(h.picSec ? "shield_ok" : "shield_bad");
+  // A status longer than the Part's few words ("Not protected: no file manager to follow")
+  // takes a smaller size and may wrap, so that it is read whole.
+  const char* size = h.lbSec.text.size() > 16 ? "font-size: 15pt; font-weight: bold;" : "font-size: 22pt; font-weight: bold;";
+  if (lbSec_->property("zefoBaseStyle").toString() != size) {
+    lbSec_->setProperty("zefoBaseStyle", size);
+    lbSec_->setProperty("zefoColour", QVariant());  // drawn again below with the new size
+  }
   Draw(lbSec_, h.lbSec);
   turn_on_->setVisible(h.jcbutton9);
   update_->setVisible(h.cmdUpdate);

@@ -182,7 +182,22 @@ void MainWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   EnsurePictures();
   QSvgRenderer background(QString(":/zefo/background.svg"));
-  background.render(&p, QRectF(rect()));
+  // The picture is drawn for the designed size: a larger window stretches its parts, not its
+  // header's height or the left menu's width.
+  const qreal w = width(), h = height(), body = h - 80 - 8;
+  const struct {
+    QRectF from, to;
+  } parts[] = {
+      {{0, 0, 713, 80}, {0, 0, w, 80}},
+      {{0, 80, 132, 409}, {0, 80, 132, body}},
+      {{132, 80, 581, 409}, {132, 80, w - 132, body}},
+      {{0, 489, 713, 8}, {0, h - 8, w, 8}},
+  };
+  for (const auto& part : parts) {
+    background.setViewBox(part.from);
+    p.setClipRect(part.to);  // the picture's other parts lie outside the view box
+    background.render(&p, part.to);
+  }
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent*) {

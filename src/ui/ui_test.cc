@@ -288,9 +288,12 @@ TEST_F(UiTest, TheWindowStartPaintsTheSplashStepsBeforeTheMainWindow) {
   struct Painted : QObject {
     Desktop* d;
     std::vector<std::string> steps;  // the status text at each paint of the splash
+    std::vector<int> bars;           // the bar's value at each paint of the bar
     bool main_shown_meanwhile = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) {
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && qobject_cast<QProgressBar*>(o)) {
+        bars.push_back(static_cast<QProgressBar*>(o)->value());
+      } else if (e->type() == QEvent::Paint) {
         for (QLabel* l : d->splash().findChildren<QLabel*>()) {
           if (l->text().contains('[')) steps.push_back(l->text().toStdString());
         }
@@ -301,7 +304,10 @@ TEST_F(UiTest, TheWindowStartPaintsTheSplashStepsBeforeTheMainWindow) {
   } painted;
   painted.d = &d;
   d.splash().installEventFilter(&painted);
+  for (QProgressBar* bar : d.splash().findChildren<QProgressBar*>()) bar->installEventFilter(&painted);
   ASSERT_TRUE(d.Start("/U"));
+  ASSERT_FALSE(painted.bars.empty());
+  EXPECT_EQ(painted.bars.back(), 100) << "the last step is seen with its bar full";
   ASSERT_GE(painted.steps.size(), 2u);
   EXPECT_EQ(painted.steps.front(), "Loading Configuration Database [5 %]");
   EXPECT_EQ(painted.steps.back(), "Starting User Infterfaces [100 %]");
