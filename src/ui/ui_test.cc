@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include "ui/widgets.h"
 #include "ui/window_drag.h"
+#include "platform/linux/prefix.h"
 #include "app/protection_state.h"
 #include "ui/stall_probe.h"
 #include "ui/theme.h"
@@ -637,6 +638,27 @@ TEST_F(UiTest, TheToolPagesShowTheStartupListAndApplyTheTweaks) {
   EXPECT_EQ(t_.file_manager_restarts, 1);
 }
 
+
+TEST_F(UiTest, QuickScanWalksTheUsersDownloadsAndDesktopAfterItsThreeFolders) {
+  const std::string user = "users/" + PrefixUserName() + "/";
+  t_.machine().Put(user + "Documents/letter/bad.bin", TestDesktop::BadBytes());
+  t_.machine().Put(user + "Downloads/bad.bin", TestDesktop::BadBytes());
+  t_.machine().Put(user + "Desktop/bad.bin", TestDesktop::BadBytes());
+  t_.machine().Put(user + "Music/bad.bin", TestDesktop::BadBytes());  // not a Quick Scan folder
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  d.program().ClickScan(1);
+  ASSERT_TRUE(t_.WaitForScan());
+  std::vector<std::string> found;
+  for (const ListRow& row : d.program().lists().mal.Rows()) found.push_back(row.Column(2));
+  const std::string home = "C:\\users\\" + PrefixUserName() + "\\";
+  EXPECT_EQ(found, (std::vector<std::string>{home + "Documents\\letter\\bad.bin", home + "Downloads\\bad.bin",
+                                             home + "Desktop\\bad.bin"}))
+      << "the documents folder, then Downloads, then Desktop";
+  const ScannerView v = d.program().scanner().view();
+  EXPECT_EQ(v.label4.text, "Scan Complete,");
+  EXPECT_FALSE(v.cmdStop.enabled || v.cmdPause.enabled || v.cmdSkip.enabled);
+}
 
 // A mouse event as the window system delivers it, to widget at a point of the window.
 void Mouse(QWidget* widget, QEvent::Type type, const QPoint& window_point, Qt::MouseButtons buttons) {
