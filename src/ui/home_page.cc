@@ -96,7 +96,7 @@ void HomePageWidget::Refresh() {
   const QString means = QString::fromStdString(ProtectorNote(WhatProtects(f), f.switch_on));
   if (means_->text() != means) means_->setText(means);
   shield_->SetPicture(h.picSec ? "shield_ok" : "shield_bad");
-  // A status longer than the Part's few words ("Not protected: no file manager to follow")
+  // A status longer than the switch's own few words ("Not protected: no file manager to follow")
   // takes a smaller size and may wrap, so that it is read whole.
   const char* size = h.lbSec.text.size() > 16 ? "font-size: 15pt; font-weight: bold;" : "font-size: 22pt; font-weight: bold;";
   if (lbSec_->property("zefoBaseStyle").toString() != size) {

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QScreen>
 #include <QSet>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -119,6 +120,14 @@ int main(int argc, char** argv) {
     if (!e.is_regular_file()) continue;
     const std::string rel = std::filesystem::relative(e.path(), argv[2]).string();
     t.machine().Put("scan/samples/" + rel, ReadFile(e.path().string()));
+  }
+  // An archive over the scan's limit, made by tar: a file the scan cannot finish.
+  {
+    const std::string dir = t.machine().drive_c() + "/scan/backup";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/disk.img", std::ios::binary) << std::string(6 << 20, 'd');
+    const std::string tar = "tar -cf '" + dir + "/nightly.tar' -C '" + dir + "' disk.img && rm '" + dir + "/disk.img'";
+    if (std::system(tar.c_str()) != 0) std::cerr << "tar failed: no file in the not-fully-scanned list\n";
   }
   for (int i = 0; i < 3000; ++i) t.machine().Put("scan/docs/d" + std::to_string(i % 30) + "/note" + std::to_string(i) + ".txt", "notes");
   Settings s;
@@ -362,6 +371,8 @@ int main(int argc, char** argv) {
     QMessageBox box(&w);
     SetUpMessageBox(box, b.text, b.title, b.icon, b.buttons);
     box.show();
+    // The box lays itself out once shown; wait for it (a loaded machine can be slow to).
+    TestDesktop::RunUntil([&box] { return box.isVisible() && box.width() > 120; }, 3000);
     shot.Take(&box, b.name);
     box.hide();
   }
