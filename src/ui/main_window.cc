@@ -56,7 +56,9 @@ MainWindow::MainWindow(Program& program, const ToolPageFactories& tools, QWidget
   icon->move(14, 12);
   icon->setCursor(Qt::PointingHandCursor);
   icon->setToolTip("Click Me Go to ZEFO Website official !!!");
-  icon->on_click = [this] { program_.ClickWebLink(WebLink::kSite); };
+  icon->on_click = [this] {
+    if (!drag_->moved_since_press()) program_.ClickWebLink(WebLink::kSite);  // a drag from the icon is no click
+  };
   QLabel* name = HeaderText("ZEFO Antivirus Plus", "font-size: 19pt; font-weight: bold; color: #ffffff;", this, {76, 10});
   QLabel* year = HeaderText("2015", "font-size: 8pt; color: #bbdefb;", this, {name->x() + name->width() + 6, 16});
   QLabel* tagline = HeaderText("Security for Windows", "font-size: 9pt; color: #e3f2fd;", this, {78, 46});

@@ -715,6 +715,17 @@ TEST_F(UiTest, ADragStartsOnlyOnTheWindowsOwnSurfacesAndEndsOnRelease) {
   const QPoint after = w.pos();
   Mouse(&w, QEvent::MouseMove, background + QPoint(120, 120), Qt::NoButton);
   EXPECT_EQ(w.pos(), after);
+
+  // The program's icon is a drag surface too; a drag from it is no click on it.
+  QWidget* icon = w.childAt(QPoint(30, 30));
+  ASSERT_NE(icon, nullptr);
+  Mouse(icon, QEvent::MouseButtonPress, QPoint(30, 30), Qt::LeftButton);
+  EXPECT_FALSE(w.drag().moved_since_press());
+  Mouse(icon, QEvent::MouseMove, QPoint(30, 30) + QPoint(25, 0), Qt::LeftButton);
+  EXPECT_EQ(w.pos(), after + QPoint(25, 0));
+  Mouse(icon, QEvent::MouseButtonRelease, QPoint(30, 30), Qt::NoButton);
+  EXPECT_TRUE(w.drag().moved_since_press());
+  EXPECT_FALSE(w.drag().armed());
 }
 
 TEST_F(UiTest, TheWindowGrowsFromItsDesignedSizeAndTheListsStretch) {

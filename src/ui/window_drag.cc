@@ -14,6 +14,7 @@ void WindowDrag::AddSurface(QWidget* surface) {
 
 void WindowDrag::Press(QMouseEvent* e) {
   state_ = State::kIdle;
+  moved_ = false;
   if (e->button() != Qt::LeftButton) return;
   state_ = State::kArmed;
   press_global_ = e->globalPosition().toPoint();
@@ -30,6 +31,7 @@ void WindowDrag::Move(QMouseEvent* e) {
   if (state_ == State::kArmed) {
     if ((global - press_global_).manhattanLength() < QApplication::startDragDistance()) return;
     state_ = State::kMoving;
+    moved_ = true;
     // A window manager moves the window itself until the button is released.
     if (window_->windowHandle() && window_->windowHandle()->startSystemMove()) {
       state_ = State::kIdle;

@@ -26,6 +26,9 @@ class WindowDrag : public QObject {
   bool armed() const { return state_ != State::kIdle; }
   // Ends an armed or running drag.
   void End() { state_ = State::kIdle; }
+  // The last press on a surface became a drag (a click on a surface that is also a link is
+  // then no click).
+  bool moved_since_press() const { return moved_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -37,6 +40,7 @@ class WindowDrag : public QObject {
 
   QPointer<QWidget> window_;
   State state_ = State::kIdle;
+  bool moved_ = false;
   QPoint press_global_, offset_;
 };
 
