@@ -138,6 +138,15 @@ class CliCommandsTest(unittest.TestCase):
         rows = [json.loads(l) for l in self.run_cli("history", "list", "--json")[1].splitlines()]
         self.assertEqual(rows[-1], {"summary": {"scans": len(rows) - 1}})
 
+    def test_process_sizes_are_numbers(self):
+        rc, out, _ = self.run_cli("ps", "list", "--json")
+        rows = [json.loads(l) for l in out.splitlines()]
+        self.assertEqual(rc, 0)
+        mine = [r for r in rows if r["pid"] == os.getpid()]
+        self.assertEqual(len(mine), 1)
+        self.assertIsInstance(mine[0]["size"], int)
+        self.assertGreater(mine[0]["size"], 0)
+
     def test_quick_scan_reaches_the_users_own_folders(self):
         os.makedirs(os.path.join(self.home, ".config"))
         with open(os.path.join(self.home, ".config", "user-dirs.dirs"), "w") as f:
