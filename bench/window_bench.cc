@@ -63,7 +63,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  app.setStyleSheet(zefo::ui::StyleSheet());
+  zefo::ui::ApplyTheme(app);
   if (argc < 6) {
     std::cerr << "usage: window_bench PREFIX APP_FOLDER TREE ZEFO_CLI FOLDER\n";
     return 2;

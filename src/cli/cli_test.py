@@ -28,7 +28,7 @@ class CliTest(unittest.TestCase):
 
     def run_cli(self, *args):
         # The desktop's autostart entry and file-manager actions go to folders of the test.
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+        env = dict(os.environ, HOME=os.path.join(self.tmp, "home"), XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
                    XDG_DATA_HOME=os.path.join(self.tmp, "data"), XDG_CACHE_HOME=os.path.join(self.tmp, "cache"))
         p = subprocess.run([CLI, "--machine=" + self.machine, "--app-folder=" + self.app, *args],
                            capture_output=True, timeout=60, env=env)
@@ -131,7 +131,8 @@ class CliTest(unittest.TestCase):
         self.assertNotIn("notes.txt", out)
         rc, out, _ = self.run_cli("--machine-paths", "scan", "--json", os.path.join(samples, "eicar.com"))
         self.assertEqual(rc, 1)
-        row = json.loads(out)
+        row, summary = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual(summary["summary"]["detected"], 1)
         self.assertEqual(row["name"], "EICAR-Test-File")
         self.assertEqual(row["size"], "68")
         self.assertEqual(row["path"], os.path.join(samples, "eicar.com"))
@@ -162,7 +163,7 @@ class CliTest(unittest.TestCase):
         self.assertIn("Files excluded: 2", lines)
         self.assertNotIn(os.path.join(tree, "dev", "e.com") + ": EICAR-Test-File FOUND", lines)
         rc, out, _ = self.run_cli("scan", "--json", "--show-excluded", os.path.join(tree, "dev", "e.com"))
-        self.assertEqual((rc, json.loads(out)["status"]), (0, "excluded"))
+        self.assertEqual((rc, json.loads(out.splitlines()[0])["status"]), (0, "excluded"))
         self.assertEqual(self.run_cli("exclude", "remove", os.path.join(tree, "dev"))[0], 0)
         self.assertEqual(self.run_cli("exclude", "remove", os.path.join(tree, "dev"))[0], 1)
         rc, out, _ = self.run_cli("scan", tree)
@@ -274,6 +275,7 @@ class CliTest(unittest.TestCase):
         self.assertIn("Not fully scanned: 2", lines)
         rc, out, _ = self.run_cli("scan", "--archives", "--json", "--show-skipped", "--max-filesize=5M",
                                   os.path.join(tree, "huge.zip"))
+        out = out.splitlines()[0]
         self.assertEqual(json.loads(out), {"path": os.path.join(tree, "huge.zip"),
                                            "machine_path": json.loads(out)["machine_path"],
                                            "status": "skipped", "reason": "MaxFileSize"})
@@ -420,7 +422,8 @@ class CliTest(unittest.TestCase):
             f.write(eicar)
         rc, out, _ = self.run_cli("scan", "--json", "--fix=delete", one)
         rows = [json.loads(line) for line in out.splitlines()]
-        self.assertEqual(rows[-1]["status"], "Success !")
+        self.assertEqual(rows[-2]["status"], "Success !")
+        self.assertIn("summary", rows[-1])
         self.assertFalse(os.path.exists(one))
         self.assertEqual(self.run_cli("scan", "--fix=burn", folder)[0], 2)
 

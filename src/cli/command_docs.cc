@@ -15,6 +15,12 @@ std::string Plain(const std::string& text) {
   return out;
 }
 
+// A help line as a sentence: capital first letter, full stop.
+std::string Sentence(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text + ".";
+}
+
 // Words for a bash single-quoted string (none of the table's words holds a quote).
 std::string Words(const std::vector<std::string>& words) {
   std::string out;
@@ -43,7 +49,8 @@ std::string CliManualScdoc() {
       "*zefo-cli* runs the checks, the quarantine and the system tools of ZEFO Antivirus Plus from "
       "a shell or a script. Files are named by their host paths; the program's own machine (a "
       "Windows-style prefix) names them on its drives, and *--machine-paths* prints those names "
-      "instead. *zefo-cli help* _COMMAND_ prints a command's synopsis as this page gives it.\n\n"
+      "instead. *zefo-cli help* _COMMAND_ and *zefo-cli* _COMMAND_ *--help* print a command's synopsis and "
+      "options as this page gives them.\n\n"
       "# GLOBAL OPTIONS\n\n"
       "*--app-folder=*_DIR_\n"
       "\tThe program's data folder: the signature database, _Setting.ini_, _Exclusions.txt_ and "
@@ -63,11 +70,12 @@ std::string CliManualScdoc() {
       for (const std::string& line : WrapForm("zefo-cli " + form, 72)) s += line + "\n";
     }
     s += "```\n\n";
+    for (const CliOption& o : c.options) s += "*" + Plain(o.name) + "*\n\t" + Plain(Sentence(o.what)) + "\n\n";
   }
   s += "# OUTPUT\n\n"
        "*scan* prints one line a detection, _PATH_: _NAME_ *FOUND*, then a summary (files scanned, "
        "ignored, excluded, not fully scanned, detected, and the time); with *--json* one JSON object "
-       "a line and no summary. A file the checks could not finish is never counted clean: "
+       "a line, the last one the summary: {\"summary\":{...}} with every count a number. A file the checks could not finish is never counted clean: "
        "*--show-skipped* prints it as _PATH_: _REASON_ *SKIPPED*.\n\n"
        "# EXIT STATUS\n\n"
        "*0*\n\tNothing was found, or the command did what it was asked.\n\n"
@@ -76,7 +84,7 @@ std::string CliManualScdoc() {
        "# FILES\n\n"
        "_~/.local/share/zefo/history.sqlite_\n\tThe scan history.\n\n"
        "_~/.cache/zefo/clean-files.cache_\n\tFiles found clean (*scan --no-cache* reads every file).\n\n"
-       "_~/.config/systemd/user/zefo-scan-_ID_.timer_\n\tA scheduled scan.\n\n"
+       "_~/.config/systemd/user/zefo-scan-ID.timer_\n\tA scheduled scan (ID: its number in *schedule list*).\n\n"
        "# SEE ALSO\n\n"
        "*zefo*(1), *zefod*(8), *zefod.conf*(5)\n";
   return s;

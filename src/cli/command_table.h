@@ -10,6 +10,12 @@
 
 namespace zefo {
 
+// One line of a command's help: an option, a subcommand or an argument, and what it does.
+struct CliOption {
+  const char* name;
+  const char* what;
+};
+
 struct CliCommand {
   const char* name;
   int (*run)(CliContext&, const CommandArgs&);
@@ -17,6 +23,7 @@ struct CliCommand {
   std::vector<std::string> forms;  // synopsis forms after "zefo-cli", each a full call
   std::vector<std::string> words;  // subcommands and options, for completion
   bool takes_files = false;        // completion offers file names too
+  std::vector<CliOption> options;  // one line each in "COMMAND --help" and the manual
 };
 
 // Every command, in the order --help lists them.
@@ -33,7 +40,8 @@ std::string OverallHelp();
 // A synopsis form in lines of at most width characters where it can be broken (between
 // words), the continuation lines indented.
 std::vector<std::string> WrapForm(const std::string& form, size_t width);
-// What "help COMMAND" prints: the command's forms, wrapped, and its summary.
+// What "help COMMAND" and "COMMAND --help" print: the command's forms, wrapped, its summary
+// and one line per option saying what it does.
 std::string CommandHelpText(const CliCommand& c);
 
 }  // namespace zefo

@@ -29,6 +29,7 @@ int RunExclude(CliContext& ctx, const CommandArgs& args) {
   std::vector<std::string> items = ReadExclusionItems(ctx.fa(), ctx.app_folder());
   if (args[0] == "list") {
     for (const std::string& item : items) std::cout << item << "\n";
+    if (items.empty()) std::cerr << "Nothing is excluded.\n";
     return kExitOk;
   }
   const std::string item = ItemOf(args[1]);

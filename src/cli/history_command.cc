@@ -81,7 +81,8 @@ int RunHistory(CliContext& ctx, const CommandArgs& args) {
   ScanHistory history(db);
   if (!history.error().empty()) std::cerr << "zefo-cli: " << history.error() << std::endl;
   if (words[0] == "list" && words.size() == 1) {
-    for (const HistoryScan& s : history.List(ScanHistory::kKeepScans)) {
+    const std::vector<HistoryScan> scans = history.List(ScanHistory::kKeepScans);
+    for (const HistoryScan& s : scans) {
       if (json) {
         std::cout << ScanJson(s, false) << "\n";
       } else {
@@ -89,6 +90,8 @@ int RunHistory(CliContext& ctx, const CommandArgs& args) {
                   << s.scanned << "\t" << s.detected << "\t" << Joined(s.targets) << "\n";
       }
     }
+    if (json) std::cout << "{\"summary\":{\"scans\":" << scans.size() << "}}\n";
+    else if (scans.empty()) std::cerr << "No scan is recorded.\n";
     return kExitOk;
   }
   if (words[0] == "show" && words.size() == 2) {

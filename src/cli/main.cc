@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
 
   const CliCommand* found = FindCliCommand(command);
   if (!found) return CliContext::Fail(kExitUsage, "unknown command " + command + "\n" + OverallHelp());
+  // COMMAND --help (anywhere before a "--" that ends the options) or COMMAND -h: its help.
+  for (size_t k = 0; k < args.size() && args[k] != "--"; ++k) {
+    if (args[k] == "--help" || (k == 0 && args[k] == "-h")) return std::cout << CommandHelpText(*found), kExitOk;
+  }
 
   std::unique_ptr<LinuxFileSystem> fs;
   Status s = LinuxFileSystem::Open(ChoosePrefixFolder(machine_arg), &fs);

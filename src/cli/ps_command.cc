@@ -74,7 +74,7 @@ int RunPs(CliContext& ctx, const CommandArgs& args) {
         std::cout << "{\"name\":" << JsonString(r.text) << ",\"pid\":" << r.Column(3) << ",\"parent\":" << r.Column(4)
                   << ",\"hidden\":" << (r.Column(5) == "True" ? "true" : "false")
                   << ",\"in_debug\":" << (r.Column(6) == "True" ? "true" : "false")
-                  << ",\"locked\":" << (r.Column(7) == "True" ? "true" : "false") << ",\"size\":" << JsonString(r.Column(8))
+                  << ",\"locked\":" << (r.Column(7) == "True" ? "true" : "false") << ",\"size\":" << JsonNumber(r.Column(8))
                   << ",\"path\":" << JsonString(path) << ",\"startup\":" << JsonString(r.Column(2)) << "}\n";
       } else {
         std::cout << r.text << "\t" << r.Column(3) << "\t" << r.Column(4) << "\t" << r.Column(5) << "\t" << r.Column(6)

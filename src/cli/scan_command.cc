@@ -211,9 +211,13 @@ int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
   ProcessScanCount count;
   const auto start = std::chrono::steady_clock::now();
   scan.ScanProcesses(true, count);
-  if (!o.json) {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    char time[32];
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  char time[32];
+  if (o.json) {
+    std::snprintf(time, sizeof(time), "%.3f", seconds);
+    std::cout << "{\"summary\":{\"scanned\":" << count.reached << ",\"detected\":" << rows.count()
+              << ",\"seconds\":" << time << "}}\n";
+  } else {
     std::snprintf(time, sizeof(time), "%.2f s", seconds);
     std::cout << "\nFiles scanned: " << count.reached << "\nDetected: " << rows.count() << "\nTime: " << time << "\n";
   }
@@ -252,11 +256,19 @@ std::vector<std::string> ApplyFix(CliContext& ctx, const ScanOptions& o, const s
 }
 
 // unchanged: files known clean from an earlier scan and not read again (said when there are any).
+// With json the same as the last JSON line: {"summary":{...}}, every count a number.
 void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t excluded, uint64_t skipped, uint64_t detected,
-                  std::chrono::steady_clock::time_point start, uint64_t unchanged = 0) {
+                  std::chrono::steady_clock::time_point start, uint64_t unchanged = 0, bool json = false) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char time[32];
   std::snprintf(time, sizeof(time), "%.2f s", seconds);
+  if (json) {
+    std::snprintf(time, sizeof(time), "%.3f", seconds);
+    std::cout << "{\"summary\":{\"scanned\":" << scanned << ",\"ignored\":" << ignored << ",\"excluded\":" << excluded
+              << ",\"not_fully_scanned\":" << skipped << ",\"detected\":" << detected << ",\"unchanged\":" << unchanged
+              << ",\"seconds\":" << time << "}}\n";
+    return;
+  }
   std::cout << "\nFiles scanned: " << scanned << "\nFiles ignored: " << ignored << "\nFiles excluded: " << excluded
             << "\nNot fully scanned: " << skipped << "\nDetected: " << detected << "\n";
   if (unchanged > 0) std::cout << "Unchanged, not read again: " << unchanged << "\n";
@@ -294,7 +306,7 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
     if (!ok) return CliContext::Fail(kExitUsage, error);
   }
   if (o.fix) record.actions = ApplyFix(ctx, o, output.found());
-  if (!o.json) PrintSummary(counts.scanned, counts.ignored, counts.excluded, output.skipped(), output.detected(), start);
+  PrintSummary(counts.scanned, counts.ignored, counts.excluded, output.skipped(), output.detected(), start, 0, o.json);
   record.scanned = counts.scanned, record.ignored = counts.ignored, record.excluded = counts.excluded;
   record.skipped = output.skipped();
   record.rows = output.found();
@@ -407,10 +419,8 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   progress.Stop();
   if (cache) cache->Save();
   if (o.fix) record.actions = ApplyFix(ctx, o, scanner.found());
-  if (!o.json) {
-    PrintSummary(scanner.scanned(), scanner.ignored(), scanner.excluded(), scanner.skipped(), scanner.detected(), start,
-                 cache ? cache->hits() : 0);
-  }
+  PrintSummary(scanner.scanned(), scanner.ignored(), scanner.excluded(), scanner.skipped(), scanner.detected(), start,
+               cache ? cache->hits() : 0, o.json);
   record.scanned = scanner.scanned(), record.ignored = scanner.ignored(), record.excluded = scanner.excluded();
   record.skipped = scanner.skipped();
   record.rows = scanner.found();

@@ -49,9 +49,11 @@ int RunSchedule(CliContext& ctx, const CommandArgs& args) {
   const std::string usage = UsageOf("schedule");
   const std::string folder = UserUnitFolder();
   if (args.size() == 1 && args[0] == "list") {
-    for (const Schedule& s : ListSchedules(folder)) {
+    const std::vector<Schedule> schedules = ListSchedules(folder);
+    for (const Schedule& s : schedules) {
       std::cout << s.id << "\t" << s.every << "\t" << s.time << "\t" << s.target << "\n";
     }
+    if (schedules.empty()) std::cerr << "No scan is scheduled.\n";
     return kExitOk;
   }
   if (args.size() == 4 && args[0] == "add") {

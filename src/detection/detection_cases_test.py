@@ -60,6 +60,8 @@ class DetectionCasesTest(unittest.TestCase):
         rows = set()
         for line in p.stdout.decode("utf-8", "replace").splitlines():
             row = json.loads(line)
+            if "summary" in row:
+                continue
             rows.add((row["machine_path"], row["name"]))
         return rows
 

@@ -32,7 +32,8 @@ constexpr uint32_t kStorable = kReadOnly | kHidden | kSystem | kArchive | 0x100 
 // Windows drive types (GetDriveType values).
 enum class DriveType { kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3, kRemote = 4, kOptical = 5 };
 
-enum class SpecialFolderId { kPersonal, kWindows, kSystem, kProgramFiles, kStartup, kCommonStartup };
+// kDesktop and kDownloads: the user's shell folders where downloaded and saved files land.
+enum class SpecialFolderId { kPersonal, kWindows, kSystem, kProgramFiles, kStartup, kCommonStartup, kDesktop, kDownloads };
 
 // What tells one state of a file from another without reading it: any write, rename,
 // attribute change or replacement changes at least one field.
@@ -130,6 +131,12 @@ class FileSystem {
   virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
   virtual bool CreateFolder(const std::string& path) = 0;
   virtual bool RemoveFolder(const std::string& path) = 0;
+  // Lets only the owner read and write the file (and enter the folder); true where the
+  // platform has no owners to keep apart.
+  virtual bool MakePrivate(const std::string& path) {
+    (void)path;
+    return true;
+  }
 
   // Drive letters 'A'..'Z' that exist, as a bit mask (bit 0 = A), as GetLogicalDrives.
   virtual uint32_t LogicalDrives() = 0;

@@ -30,6 +30,7 @@ class ForwardingFileSystem : public FileSystem {
   }
   bool MoveFile(const std::string& from, const std::string& to) override { return inner_->MoveFile(from, to); }
   bool CreateFolder(const std::string& path) override { return inner_->CreateFolder(path); }
+  bool MakePrivate(const std::string& path) override { return inner_->MakePrivate(path); }
   bool RemoveFolder(const std::string& path) override { return inner_->RemoveFolder(path); }
   uint32_t LogicalDrives() override { return inner_->LogicalDrives(); }
   DriveType GetDriveType(const std::string& root) override { return inner_->GetDriveType(root); }

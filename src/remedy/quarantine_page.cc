@@ -45,7 +45,15 @@ std::vector<std::string> QuarantinePage::RestoreSelectedTo() {
   return restored;
 }
 
+bool QuarantinePage::ConfirmDelete() {
+  return env_.messages->Show(kDeleteQuestion, "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo) ==
+         MessageAnswer::kYes;
+}
+
 void QuarantinePage::Delete(bool selected_only) {
+  bool any = false;
+  for (const ListRow& row : env_.list->Rows()) any = any || !selected_only || row.selected;
+  if (any && !ConfirmDelete()) return;
   for (const ListRow& row : env_.list->Rows()) {
     if (!selected_only || row.selected) DeleteFileForced(*env_.fs, row.Column(3));
   }

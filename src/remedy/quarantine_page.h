@@ -23,6 +23,8 @@ struct QuarantinePageEnvironment {
   YieldHook yield;  // once per listed file
 };
 
+constexpr char kDeleteQuestion[] = "This File will be deleted for good\r\nAre you sure want to delete it ?";
+
 class QuarantinePage {
  public:
   explicit QuarantinePage(QuarantinePageEnvironment env) : env_(std::move(env)) {}
@@ -35,12 +37,14 @@ class QuarantinePage {
   // "Restore Selected File[s] to . . .": after one confirmation, each selected row into a
   // folder picked for it; a cancelled pick passes the row over. Returns as RestoreSelected.
   std::vector<std::string> RestoreSelectedTo();
-  // "Delete All File[s]" / "Delete Selected File[s]": no confirmation.
+  // "Delete All File[s]" / "Delete Selected File[s]": asked first, as a restore is, when
+  // there is a file to delete (kDeleteQuestion; No deletes nothing).
   void DeleteAll() { Delete(false); }
   void DeleteSelected() { Delete(true); }
 
  private:
   bool Confirm();
+  bool ConfirmDelete();
   void Done();
   void Delete(bool selected_only);
 

@@ -105,6 +105,13 @@ TEST_F(QuarantinePageTest, DeleteSelectedAndDeleteAll) {
   EXPECT_EQ(answers_.shown, std::vector<std::string>{std::string(kApplicationTitle) + ": Done !"});
   QuarantineFiles(2);
   list_.SetSelected(0, false);
+  answers_.shown.clear();
+  answers_.answer = MessageAnswer::kNo;
+  page_->DeleteSelected();
+  EXPECT_EQ(answers_.shown, std::vector<std::string>{std::string("Warning !: ") + kDeleteQuestion}) << "asked first";
+  EXPECT_EQ(list_.RowCount(), 2) << "No deletes nothing";
+  EXPECT_EQ(store_.LoadQuarantineList().size(), 2u);
+  answers_.answer = MessageAnswer::kYes;
   page_->DeleteSelected();
   ASSERT_EQ(list_.RowCount(), 1);
   EXPECT_EQ(list_.Row(0).Column(1), "a.exe");

@@ -139,6 +139,7 @@ QuarantineStore::Outcome QuarantineStore::Quarantine(const std::string& path, st
   const Bytes bytes = QuarantineBytesOf(path, std::move(content));
   if (bytes.size() > static_cast<size_t>(kMaxTextFileBytes)) return Outcome::kNotWritten;  // could never be read back
   if (!FolderExists(fs, folder_)) fs.CreateFolder(folder_);
+  fs.MakePrivate(folder_);  // what was quarantined is the owner's alone (an older folder too)
   const size_t n = ToUtf16(path).size();
   if (n > 9999) return Outcome::kNotWritten;
   char prefix[8];
@@ -153,6 +154,7 @@ QuarantineStore::Outcome QuarantineStore::Quarantine(const std::string& path, st
     const std::string partial = JoinMachinePath(folder_, "~" + tag + ".partial");
     std::unique_ptr<File> file;
     if (!fs.OpenFile(partial, Access::kWrite, Disposition::kCreateNew, &file).ok()) continue;
+    fs.MakePrivate(partial);  // before a byte is written
     bool ok = file->WriteAt(0, bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
     ok = ok && file->Sync();
     file.reset();

@@ -100,7 +100,8 @@ TEST(ScanTargetsTest, DrivesInTypeOrderWithLockRows) {
 TEST(ScanTargetsTest, QuickTargetsAndFolderListing) {
   FakeFileSystem fs;
   EXPECT_EQ(BuildQuickTargets(fs),
-            (std::array<std::string, 3>{"C:\\Program Files", "C:\\windows", "C:\\users\\tester\\Documents"}));
+            (std::vector<std::string>{"C:\\Program Files", "C:\\windows", "C:\\users\\tester\\Documents",
+                                      "C:\\users\\tester\\Downloads", "C:\\users\\tester\\Desktop"}));
   fs.PutFile("C:\\s\\a.lnk", "x");
   fs.PutFile("C:\\s\\b.exe", "x");
   fs.PutFile("C:\\s\\sub\\c.exe", "x");

@@ -27,9 +27,10 @@ std::vector<std::string> BuildDriveList(FileSystem& fs, ResultList* dlock, const
   return drives;
 }
 
-std::array<std::string, 3> BuildQuickTargets(FileSystem& fs) {
+std::vector<std::string> BuildQuickTargets(FileSystem& fs) {
   return {SpecialFolder(fs, SpecialFolderId::kProgramFiles), SpecialFolder(fs, SpecialFolderId::kWindows),
-          SpecialFolder(fs, SpecialFolderId::kPersonal)};
+          SpecialFolder(fs, SpecialFolderId::kPersonal), SpecialFolder(fs, SpecialFolderId::kDownloads),
+          SpecialFolder(fs, SpecialFolderId::kDesktop)};
 }
 
 int ListFolderFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>* list,

@@ -23,9 +23,10 @@ using LockStatusFn = std::function<std::string(const std::string& root)>;
 std::vector<std::string> BuildDriveList(FileSystem& fs, ResultList* dlock = nullptr,
                                         const LockStatusFn& lock_status = nullptr);
 
-// The program files folder, the Windows folder, the documents folder; empty text for a
-// folder the platform cannot name.
-std::array<std::string, 3> BuildQuickTargets(FileSystem& fs);
+// The program files folder, the Windows folder, the documents folder, then the user's
+// Downloads and Desktop folders (where downloaded files land); empty text for a folder the
+// platform cannot name.
+std::vector<std::string> BuildQuickTargets(FileSystem& fs);
 
 // The files listed by ListFolderFiles at most; a folder with more gives none.
 constexpr int kFolderListingLimit = 1001;

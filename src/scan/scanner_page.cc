@@ -75,6 +75,13 @@ void ScannerPage::Yield() {
   if (env_.yield) env_.yield();
 }
 
+namespace {
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 void ScannerPage::ResetScanPage() {
   std::lock_guard lock(mu_);
   job_.seconds = job_.minutes = job_.hours = 0;
@@ -85,8 +92,7 @@ void ScannerPage::ResetScanPage() {
   view_.lblFile.text.clear();
   view_.lScanned.text = view_.lRem.text = view_.lIgnored.text = view_.lInFile.text = view_.lSkipped.text = Files(0);
   targets_.clear();
-  start_ms_ = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::system_clock::now().time_since_epoch()).count();
+  start_ms_ = NowMs();
   excluded_count_ = 0;
   view_.lSpeed.text = ": 0 File[s]/s";
   view_.lTime.text = "00:00:00";
@@ -151,6 +157,7 @@ void ScannerPage::ClickScan(int index) {
       std::lock_guard lock(mu_);
       job_.custom_folder = folder;
       targets_ = {folder};
+      start_ms_ = NowMs();  // the scan begins now: the time in the folder dialog is not its own
     }
     ShowRunning("Scanning Path...");
     CountAndWalk(folder);
@@ -168,6 +175,7 @@ void ScannerPage::ClickScan(int index) {
     {
       std::lock_guard lock(mu_);
       SetScanButtons(false);
+      view_.cmdStop.enabled = true;
       view_.cmdPause.enabled = true;
       view_.cmdSkip.enabled = false;
       view_.tmSpeed = true;
@@ -188,6 +196,7 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
   {
     std::lock_guard lock(mu_);
     targets_.assign(paths.begin(), paths.begin() + listed);
+    start_ms_ = NowMs();  // the page may have been reset long before (at start-up)
   }
   for (int64_t k = 0; k < listed && running_; ++k) {
     const std::string& piece = paths[k];
@@ -197,6 +206,7 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
         std::lock_guard lock(mu_);
         SetScanButtons(false);
         total_known_ = true;
+        view_.cmdStop.enabled = true;
         view_.cmdSkip.enabled = false;
         view_.cmdPause.enabled = true;
         view_.tmSpeed = true;
@@ -236,6 +246,8 @@ void ScannerPage::StartCounting() {
   std::lock_guard lock(mu_);
   SetScanButtons(false);
   view_.cmdPause.enabled = false;
+  view_.cmdStop.enabled = true;
+  view_.cmdSkip.enabled = true;
   view_.tmBuff = true;
 }
 
@@ -421,6 +433,10 @@ void ScannerPage::ScanReport() {
   {
     std::lock_guard lock(mu_);
     view_.label4.text = "Scan Complete,";
+    // Nothing is left to stop, pause or skip: the next scan enables what its phase allows.
+    view_.cmdStop.enabled = false;
+    view_.cmdPause = {"Pause", false};
+    view_.cmdSkip.enabled = false;
     view_.label3 = found ? Label{"THREAT DETECTED!!!", kDarkRed} : Label{"NO THREAT FOUND.", kGreen};
     running_ = false;
     pending_target_.clear();
@@ -430,8 +446,7 @@ void ScannerPage::ScanReport() {
     summary.ignored = static_cast<uint64_t>(job_.ignored);
   }
   if (!env_.scan_ended) return;
-  summary.end_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
+  summary.end_ms = NowMs();
   summary.excluded = excluded_count_;
   summary.skipped = env_.skipped ? static_cast<uint64_t>(env_.skipped->RowCount()) : 0;
   if (env_.detections) {

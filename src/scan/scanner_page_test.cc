@@ -166,7 +166,9 @@ TEST_F(ScannerTest, CustomScanCountsThenScansAndReports) {
   EXPECT_EQ(v.lRem.text, "0 File[s]");
   EXPECT_EQ(v.pScan.text, "100%");
   EXPECT_EQ(v.lInFile, (Label{"1 File[s]", kRed}));
-  EXPECT_TRUE(v.scan[2].enabled && v.cmdSkip.enabled);
+  EXPECT_TRUE(v.scan[2].enabled);
+  EXPECT_FALSE(v.cmdStop.enabled || v.cmdPause.enabled || v.cmdSkip.enabled) << "nothing left to stop after the report";
+  EXPECT_EQ(v.cmdPause.caption, "Pause");
   EXPECT_FALSE(v.tmBuff || v.tmSpeed);
   EXPECT_EQ(page_->job().custom_folder, "C:\\t");
   EXPECT_EQ(sound_.played, std::vector<std::string>{"C:\\app\\sounds\\Scan_Complete.wav"});
@@ -461,6 +463,43 @@ TEST_F(ScannerTest, SubPageNavigation) {
   page_->ClickBack();
   EXPECT_EQ(page_->view().lScan.text, "Scan Area");
   EXPECT_FALSE(page_->view().cmdBack.enabled);
+}
+
+}  // namespace
+}  // namespace zefo
+
+namespace zefo {
+namespace {
+
+int64_t UnixMsNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The recorded times are the scan's own: the time in the folder dialog, or between the page's
+// reset at start-up and a scan from the file manager, is not part of it.
+TEST_F(ScannerTest, TheRecordedDurationIsTheScansOwn) {
+  fs_.PutFile("C:\\t\\a.exe", "x");
+  std::vector<ScanSummary> ended;
+  env_.scan_ended = [&](const ScanSummary& s) { ended.push_back(s); };
+  int64_t picked_at = 0;
+  env_.pick_folder = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the user looks for the folder
+    picked_at = UnixMsNow();
+    return std::string("C:\\t");
+  };
+  page_ = std::make_unique<ScannerPage>(env_);
+  page_->ClickScan(2);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_GE(ended[0].start_ms, picked_at);
+
+  page_->ResetScanPage();  // as the program's start does
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const int64_t scan_from_menu = UnixMsNow();
+  page_->ScanFromCM({"C:\\t\\a.exe", ""});
+  ASSERT_EQ(ended.size(), 2u);
+  EXPECT_GE(ended[1].start_ms, scan_from_menu);
+  EXPECT_GE(ended[1].end_ms, ended[1].start_ms);
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ class Protocol(ServiceCase):
                                "--db=" + os.path.join(self.svc.dir, "state", "history.sqlite")],
                               capture_output=True, text=True)
         import json
-        scans = [json.loads(l) for l in done.stdout.splitlines()]
+        scans = [json.loads(l) for l in done.stdout.splitlines() if not l.startswith('{"summary"')]
         self.assertEqual([(s["kind"], s["targets"], s["detected"]) for s in scans], [("service", [pe], len(lines))])
         self.assertEqual(scans[0]["scanned"], len(os.listdir(pe)))
 
@@ -290,7 +290,7 @@ class SameVerdicts(ServiceCase):
                 served = subprocess.run(base + options + ["--service=" + self.svc.sock] + targets,
                                         capture_output=True, text=True)
                 self.assertEqual(served.returncode, alone.returncode)
-                strip = lambda out: [l for l in out.splitlines() if not l.startswith("Time: ")]
+                strip = lambda out: [l for l in out.splitlines() if not l.startswith(("Time: ", '{"summary"'))]
                 self.assertEqual(strip(served.stdout), strip(alone.stdout))
                 self.assertGreater(len(strip(alone.stdout)), 5)
         clean = subprocess.run(base + ["--service=" + self.svc.sock, self.path("notes.txt")], capture_output=True, text=True)
@@ -323,7 +323,7 @@ class NotFullyScanned(ServiceCase):
                 alone = subprocess.run(base + options + [tree], capture_output=True, text=True)
                 served = subprocess.run(base + options + ["--service=" + self.svc.sock, tree], capture_output=True,
                                         text=True)
-                strip = lambda out: [l for l in out.splitlines() if not l.startswith("Time: ")]
+                strip = lambda out: [l for l in out.splitlines() if not l.startswith(("Time: ", '{"summary"'))]
                 self.assertEqual((served.returncode, strip(served.stdout)), (alone.returncode, strip(alone.stdout)))
                 self.assertTrue(any("MaxFileSize" in l for l in strip(alone.stdout)))
 

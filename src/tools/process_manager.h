@@ -49,7 +49,8 @@ class ProcessManager {
   void MenuCommand(const std::string& control);
 
   // What the list shows of its rows: those whose name, PID or host path holds the filter text
-  // (ASCII letters in any case; empty: every row), kernel threads left out when asked.
+  // (ASCII letters in any case; empty: every row), kernel threads left out when asked (as
+  // they are until the first call).
   void SetFilter(std::string text, bool hide_kernel_threads);
   bool filtering() const { return !filter_.empty() || hide_kernel_threads_; }
   bool Shows(const ListRow& row) const;
@@ -59,7 +60,7 @@ class ProcessManager {
 
   ProcessManagerEnvironment env_;
   std::string filter_;  // upper case
-  bool hide_kernel_threads_ = false;
+  bool hide_kernel_threads_ = true;  // the user's programs first; the switch shows the rest
 };
 
 }  // namespace zefo

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileDialog>
 #include <QThread>
 #include <QUrl>
@@ -123,6 +124,9 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   if (auto* setting = dynamic_cast<SettingPageWidget*>(main_->page(Page::kSetting))) {
     setting->SetSchedules(options_.schedules);
   }
+  if (auto* home = dynamic_cast<HomePageWidget*>(main_->page(Page::kHome))) {
+    home->SetFileManagerProbe(options_.has_file_manager);
+  }
   if (!options_.history_path.empty() && options_.schedules.available()) {
     CheckScheduledScans();
     connect(&schedule_poll_, &QTimer::timeout, this, [this] { CheckScheduledScans(); });
@@ -143,6 +147,11 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
   rtp_draw_.setInterval(200);
   connect(&rtp_draw_, &QTimer::timeout, this, [this] {
     if (rtp_->isVisible()) rtp_->Refresh();
+    // The tray says what really protects, under the switch's own tooltip.
+    if (auto* home = dynamic_cast<HomePageWidget*>(main_->page(Page::kHome))) {
+      const ProtectionFacts f = home->facts();
+      tray_.SetNote(ProtectorNote(WhatProtects(f), f.switch_on));
+    }
   });
   rtp_draw_.start();
   messages_.SetParent(main_.get());
@@ -182,7 +191,8 @@ Desktop::~Desktop() {
 
 std::string Desktop::PickFolder(const char* title) {
   return OnGuiThread<std::string>([this, title] {
-    const QString host = QFileDialog::getExistingDirectory(main_->isVisible() ? main_.get() : nullptr, title);
+    const QString host =
+        QFileDialog::getExistingDirectory(main_->isVisible() ? main_.get() : nullptr, title, QDir::homePath());
     if (host.isEmpty()) return std::string();
     return options_.fs->ToMachinePath(host.toStdString());
   });

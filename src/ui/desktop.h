@@ -84,10 +84,14 @@ class Desktop : public QObject {
   // The program ended: the event loop may quit.
   void ended();
 
+ public:
+  // The folder dialog (the Custom Scan's, the restore's "Choose Path :"): a machine path, or
+  // empty when cancelled.
+  std::string PickFolder(const char* title);
+
  private:
   // Shows and hides the windows as the models say.
   void SyncWindows();
-  std::string PickFolder(const char* title);
   // Paints the splash as the model holds it, and keeps it in view for a step.
   void PaintSplash();
   void HandOverWaiting();

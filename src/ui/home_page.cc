@@ -25,8 +25,11 @@ HomePageWidget::HomePageWidget(Program& program, QWidget* parent) : PageWidget(p
   shield_ = new PictureLabel("shield_ok", 84, status);
   lbSec_ = new QLabel(status);
   lbSec_->setProperty("zefoBaseStyle", "font-size: 22pt; font-weight: bold;");
-  auto* sub = new QLabel("Real-time protection watches the folders you open.", status);
-  sub->setObjectName("caption");
+  lbSec_->setWordWrap(true);
+  means_ = new QLabel(status);
+  means_->setObjectName("caption");
+  means_->setWordWrap(true);
+  auto* sub = means_;
   turn_on_ = new QPushButton("Turn On", status);
   update_ = new QPushButton("Update", status);
   update_->setIcon(QIcon(":/zefo/update.svg"));
@@ -66,12 +69,40 @@ HomePageWidget::HomePageWidget(Program& program, QWidget* parent) : PageWidget(p
     Refresh();
   });
   connect(update_, &QPushButton::clicked, this, [this] { program_.ClickWebLink(WebLink::kDownload); });
+  connect(&probe_timer_, &QTimer::timeout, this, [this] {
+    if (file_manager_probe_ && isVisible()) file_manager_ = file_manager_probe_();
+  });
   Refresh();
 }
 
+void HomePageWidget::SetFileManagerProbe(std::function<bool()> probe) {
+  file_manager_probe_ = std::move(probe);
+  file_manager_ = file_manager_probe_ && file_manager_probe_();
+  probe_timer_.start(3000);
+  Refresh();
+}
+
+ProtectionFacts HomePageWidget::facts() const {
+  ProtectionFacts f;
+  f.switch_on = program_.settings().home().picSec || program_.protection_active().load();
+  f.file_manager = file_manager_;
+  f.on_access = program_.on_access_active();
+  return f;
+}
+
 void HomePageWidget::Refresh() {
-  const HomeView h = program_.settings().home();
+  const ProtectionFacts f = facts();
+  const HomeView h = HonestHome(program_.settings().home(), f);
+  const QString means = QString::fromStdString(ProtectorNote(WhatProtects(f), f.switch_on));
+  if (means_->text() != means) means_->setText(means);
   shield_->SetPicture(h.picSec ? "shield_ok" : "shield_bad");
+  // A status longer than the switch's own few words ("Not protected: no file manager to follow")
+  // takes a smaller size and may wrap, so that it is read whole.
+  const char* size = h.lbSec.text.size() > 16 ? "font-size: 15pt; font-weight: bold;" : "font-size: 22pt; font-weight: bold;";
+  if (lbSec_->property("zefoBaseStyle").toString() != size) {
+    lbSec_->setProperty("zefoBaseStyle", size);
+    lbSec_->setProperty("zefoColour", QVariant());  // drawn again below with the new size
+  }
   Draw(lbSec_, h.lbSec);
   turn_on_->setVisible(h.jcbutton9);
   update_->setVisible(h.cmdUpdate);

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName("zefo");
   QApplication::setWindowIcon(ui::Picture("logo"));
   QApplication::setQuitOnLastWindowClosed(false);
-  app.setStyleSheet(ui::StyleSheet());
+  ui::ApplyTheme(app);
 
   std::unique_ptr<LinuxFileSystem> fs;
   const Status opened = LinuxFileSystem::Open(ChoosePrefixFolder(""), &fs);

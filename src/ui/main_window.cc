@@ -4,12 +4,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QShortcut>
+#include <QSizeGrip>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QWindow>
 
 #include "ui/theme.h"
 #include "ui/widgets.h"
+#include "ui/window_drag.h"
 
 namespace zefo::ui {
 namespace {
@@ -43,16 +45,20 @@ MainWindow::MainWindow(Program& program, const ToolPageFactories& tools, QWidget
   setObjectName("frMain");
   setWindowTitle(kProgramCaption);
   setWindowIcon(Picture("logo"));
-  setFixedSize(Px(kWidthTwips), Px(kHeightTwips));
+  // The designed size is the default and the least; the window grows with the desktop.
+  setMinimumSize(Px(kWidthTwips), Px(kHeightTwips));
+  resize(minimumSize());
   setMouseTracking(true);
+  drag_ = new WindowDrag(this);
 
   // Header.
   auto* icon = new PictureLabel("logo", 52, this);
   icon->move(14, 12);
   icon->setCursor(Qt::PointingHandCursor);
   icon->setToolTip("Click Me Go to ZEFO Website official !!!");
-  icon->on_click = [this] { program_.ClickWebLink(WebLink::kSite); };
-  icon->on_press = [this](QMouseEvent* e) { StartDrag(e); };
+  icon->on_click = [this] {
+    if (!drag_->moved_since_press()) program_.ClickWebLink(WebLink::kSite);  // a drag from the icon is no click
+  };
   QLabel* name = HeaderText("ZEFO Antivirus Plus", "font-size: 19pt; font-weight: bold; color: #ffffff;", this, {76, 10});
   QLabel* year = HeaderText("2015", "font-size: 8pt; color: #bbdefb;", this, {name->x() + name->width() + 6, 16});
   QLabel* tagline = HeaderText("Security for Windows", "font-size: 9pt; color: #e3f2fd;", this, {78, 46});
@@ -60,6 +66,7 @@ MainWindow::MainWindow(Program& program, const ToolPageFactories& tools, QWidget
   for (QLabel* l : {name, year, tagline}) {
     l->setAttribute(Qt::WA_TransparentForMouseEvents);  // presses reach the window: a drag surface
   }
+  drag_->AddSurface(icon);
   auto* facebook = new LinkLabel("like ZEFO At Facebook", this);
   facebook->setObjectName("link");
   facebook->setToolTip("Like Me in Facebook Now !!!");
@@ -113,6 +120,13 @@ MainWindow::MainWindow(Program& program, const ToolPageFactories& tools, QWidget
   // Pages, in the order of Page.
   stack_ = new QStackedWidget(this);
   stack_->setGeometry(kContent);
+  grip_ = new QSizeGrip(this);
+  grip_->setObjectName("sizeGrip");
+  grip_->resize(16, 16);
+  // The header's right side keeps its place at the right edge.
+  for (QWidget* w : std::initializer_list<QWidget*>{facebook, label34_, label9_, min_, close_}) {
+    right_anchored_.push_back({w, width() - w->x()});
+  }
   pages_ = {new HomePageWidget(program_, stack_),       new ScannerPageWidget(program_, stack_),
             new SettingPageWidget(program_, stack_),    new ToolsPageWidget(program_, tools, stack_),
             new QuarantinePageWidget(program_, stack_), new AboutPageWidget(program_, stack_)};
@@ -156,32 +170,41 @@ void MainWindow::Refresh() {
   pages_[index]->Refresh();
 }
 
+void MainWindow::resizeEvent(QResizeEvent* e) {
+  // The content area grows with the window; the lists in the pages stretch with it.
+  stack_->setGeometry(kContent.x(), kContent.y(), kContent.width() + width() - minimumWidth(),
+                      kContent.height() + height() - minimumHeight());
+  for (const auto& [w, from_right] : right_anchored_) w->move(width() - from_right, w->y());
+  grip_->move(width() - grip_->width(), height() - grip_->height());
+  grip_->raise();
+  QWidget::resizeEvent(e);
+}
+
 void MainWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   EnsurePictures();
   QSvgRenderer background(QString(":/zefo/background.svg"));
-  background.render(&p, QRectF(rect()));
-}
-
-void MainWindow::StartDrag(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  if (windowHandle() && windowHandle()->startSystemMove()) return;
-  // Without a window manager that moves windows: follow the mouse ourselves.
-  dragging_ = true;
-  drag_offset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-}
-
-void MainWindow::mousePressEvent(QMouseEvent* e) { StartDrag(e); }
-
-void MainWindow::mouseMoveEvent(QMouseEvent* e) {
-  if (dragging_) {
-    move(e->globalPosition().toPoint() - drag_offset_);
-    return;
+  // The picture is drawn for the designed size: a larger window stretches its parts, not its
+  // header's height or the left menu's width.
+  const qreal w = width(), h = height(), body = h - 80 - 8;
+  const struct {
+    QRectF from, to;
+  } parts[] = {
+      {{0, 0, 713, 80}, {0, 0, w, 80}},
+      {{0, 80, 132, 409}, {0, 80, 132, body}},
+      {{132, 80, 581, 409}, {132, 80, w - 132, body}},
+      {{0, 489, 713, 8}, {0, h - 8, w, 8}},
+  };
+  for (const auto& part : parts) {
+    background.setViewBox(part.from);
+    p.setClipRect(part.to);  // the picture's other parts lie outside the view box
+    background.render(&p, part.to);
   }
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent*) {
   if (program_.window().HoverBackground()) Refresh();
 }
-
-void MainWindow::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
   switch (program_.CloseMainWindow(isMinimized())) {

@@ -8,10 +8,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "app/program.h"
 #include "ui/pages.h"
 
+class QSizeGrip;
 class QStackedWidget;
 
 namespace zefo::ui {
@@ -19,6 +22,7 @@ namespace zefo::ui {
 class LinkLabel;
 class MenuPictureButton;
 class PictureLabel;
+class WindowDrag;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -29,6 +33,8 @@ class MainWindow : public QWidget {
   void Refresh();
   PageWidget* page(Page p) const { return pages_[static_cast<int>(p)]; }
   QStackedWidget* stack() const { return stack_; }
+  // The window's drag from its background, its icon and the header's product texts.
+  WindowDrag& drag() const { return *drag_; }
   // Opens a page as its button or link does.
   void OpenPage(Page p);
 
@@ -38,16 +44,12 @@ class MainWindow : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
-  // A left-button press on a drag surface moves the window with the mouse.
-  void StartDrag(QMouseEvent* e);
-
   Program& program_;
   std::array<PageWidget*, 6> pages_{};
   QStackedWidget* stack_;
@@ -55,8 +57,9 @@ class MainWindow : public QWidget {
   PictureLabel *min_, *close_;
   LinkLabel *label9_, *label34_;
   QTimer refresh_, tm_buff_, tm_speed_;
-  QPoint drag_offset_;
-  bool dragging_ = false;
+  WindowDrag* drag_;
+  QSizeGrip* grip_;
+  std::vector<std::pair<QWidget*, int>> right_anchored_;  // a widget and its distance from the right edge
 };
 
 }  // namespace zefo::ui

@@ -4,11 +4,13 @@
 
 #include <set>
 
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
 
 #include "app/program.h"
+#include "app/protection_state.h"
 #include "history/scan_history.h"
 #include "ui/program_icons.h"
 #include "ui/schedule_box.h"
@@ -69,11 +71,19 @@ class HomePageWidget : public PageWidget {
  public:
   explicit HomePageWidget(Program& program, QWidget* parent = nullptr);
   void Refresh() override;
+  // Whether a file manager is there to follow; asked now and every few seconds after.
+  void SetFileManagerProbe(std::function<bool()> probe);
+  // What the page last found protects, as it says it.
+  ProtectionFacts facts() const;
 
  private:
   Program& program_;
+  std::function<bool()> file_manager_probe_;
+  bool file_manager_ = false;
+  QTimer probe_timer_;
   PictureLabel* shield_;
   QLabel* lbSec_;
+  QLabel* means_;
   QPushButton* turn_on_;
   QPushButton* update_;
   std::array<PictureLabel*, 6> icons_{};

@@ -9,7 +9,7 @@
 
 namespace zefo::ui {
 
-QtTray::QtTray() : notice_(std::make_unique<NoticeWindow>()) {
+QtTray::QtTray() : notice_(std::make_unique<NoticeWindow>()), balloon_(std::make_unique<BalloonWindow>()) {
   icon_.setIcon(Picture("logo"));
   AddMenuItems(&menu_, TrayMenu().items, [this](const std::string& control) {
     if (on_menu) on_menu(control);
@@ -44,7 +44,8 @@ void QtTray::OnGui(std::function<void()> work) {
 
 void QtTray::Draw() {
   const TrayView& v = model_.view();
-  icon_.setToolTip(QString::fromStdString(v.tooltip));
+  const QString tooltip = QString::fromStdString(note_.empty() ? v.tooltip : v.tooltip + "\n" + note_);
+  if (icon_.toolTip() != tooltip) icon_.setToolTip(tooltip);
   icon_.setVisible(v.shown);
   for (QAction* a : menu_.actions()) {
     if (a->objectName() == "mnROS") a->setChecked(v.mnROS);
@@ -69,8 +70,15 @@ void QtTray::RemoveTrayIcon() {
 void QtTray::Balloon(const std::string& title, const std::string& text, MessageIcon icon) {
   OnGui([this, title, text, icon] {
     if (!model_.Balloon(title, text, icon)) return;
-    const auto kind = icon == MessageIcon::kError ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information;
-    if (QSystemTrayIcon::supportsMessages()) icon_.showMessage(QString::fromStdString(title), QString::fromStdString(text), kind);
+    balloon_->ShowBalloon(title, text, icon);
+  });
+}
+
+void QtTray::SetNote(const std::string& note) {
+  OnGui([this, note] {
+    if (note == note_) return;
+    note_ = note;
+    Draw();
   });
 }
 

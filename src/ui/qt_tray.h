@@ -1,5 +1,5 @@
 // The tray: the desktop's status-notifier icon with the tray menu mnFile, its check marks,
-// its balloons, and the sliding notice, kept by the tray rules of TrayModel. Requests from
+// its balloons (drawn by the program, in its own colours, whatever tray the desktop has), and the sliding notice, kept by the tray rules of TrayModel. Requests from
 // other threads are carried to the windows' thread.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "app/desktop_hooks.h"
 #include "protect/tray_model.h"
+#include "ui/balloon_window.h"
 #include "ui/notice_window.h"
 
 namespace zefo::ui {
@@ -38,9 +39,13 @@ class QtTray : public QObject, public ProtectionUi {
   void Balloon(const std::string& title, const std::string& text, MessageIcon icon) override;
   void ShowNotice(const std::string& message) override;
   void SetMenuChecked(const std::string& item, bool checked) override;
+  // A second line of the tooltip: what really protects (empty: none).
+  void SetNote(const std::string& note);
+  QString tooltip() const { return icon_.toolTip(); }
 
   const TrayModel& model() const { return model_; }
   NoticeWindow& notice() { return *notice_; }
+  BalloonWindow& balloon() { return *balloon_; }
   QMenu& menu() { return menu_; }
 
  private:
@@ -51,7 +56,9 @@ class QtTray : public QObject, public ProtectionUi {
   QSystemTrayIcon icon_;
   QMenu menu_;
   std::unique_ptr<NoticeWindow> notice_;
+  std::unique_ptr<BalloonWindow> balloon_;
   std::optional<bool> available_;
+  std::string note_;
 };
 
 }  // namespace zefo::ui

@@ -113,7 +113,8 @@ ResultListView::ResultListView(ResultList* list, FileSystem* fs, QWidget* parent
   verticalHeader()->setDefaultSectionSize(20);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setSectionsClickable(true);
-  horizontalHeader()->setStretchLastSection(false);
+  // The last column takes what the window gives beyond the columns' own widths.
+  horizontalHeader()->setStretchLastSection(true);
   setWordWrap(false);
   setIconSize(QSize(16, 16));
   setContextMenuPolicy(Qt::CustomContextMenu);
@@ -225,6 +226,11 @@ void ResultListView::SelectionToModel() {
     const bool selected = selectionModel()->isRowSelected(i, QModelIndex());
     if (selected != model_->rows()[i].selected) list()->SetSelected(i, selected);
   }
+}
+
+void ResultListView::showEvent(QShowEvent* e) {
+  QTableView::showEvent(e);
+  horizontalScrollBar()->setValue(0);
 }
 
 }  // namespace zefo::ui

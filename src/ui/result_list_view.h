@@ -66,6 +66,8 @@ class ResultListView : public QTableView {
   void menuRequested(const QPoint& global_pos);
 
  private:
+  // A list that comes into view starts at its first column (the name beside its path).
+  void showEvent(QShowEvent* e) override;
   void ApplyLayout();
   void SelectionToModel();
   void SelectionFromModel();

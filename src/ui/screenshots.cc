@@ -3,6 +3,10 @@
 // holds copies of the harmless samples, so that the look can be reviewed. Exits 1 when a
 // picture comes out blank (one colour, or nearly).
 #include <QApplication>
+#include <QAction>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
 
 #include <QDir>
 #include <QImage>
@@ -11,6 +15,7 @@
 #include <QTreeWidget>
 #include <QScreen>
 #include <QSet>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,6 +28,8 @@
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include "remedy/quarantine_page.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +59,33 @@ struct Shooter {
   }
 };
 
+// Takes the modal dialog that trigger opens (trigger returns when the dialog is closed), then
+// closes it; inside runs while it is open (to open the dialogs it opens in turn).
+void TakeModal(Shooter& shot, const QString& name, const std::function<void()>& trigger,
+               const std::function<void(QWidget*)>& inside = nullptr) {
+  QWidget* before = QApplication::activeModalWidget();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || m == before || !m->isVisible()) return;
+    poll.stop();
+    shot.Take(m, name);
+    if (inside) inside(m);
+    if (auto* dialog = qobject_cast<QDialog*>(m)) dialog->reject();
+    else m->close();
+  });
+  poll.start(150);
+  trigger();
+  poll.stop();
+}
+
+QAbstractButton* ButtonOf(QWidget* root, const QString& name_or_text) {
+  for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+    if (b->objectName() == name_or_text || b->text() == name_or_text) return b;
+  }
+  return nullptr;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -64,7 +98,7 @@ int main(int argc, char** argv) {
   using namespace zefo;
   using namespace zefo::ui;
   QApplication app(argc, argv);
-  app.setStyleSheet(StyleSheet());
+  ApplyTheme(app);
   if (argc < 4) {
     std::cerr << "usage: zefo-screenshots OUT_DIR SAMPLES_DIR DATABASE [SUFFIX]\n";
     return 2;
@@ -73,11 +107,27 @@ int main(int argc, char** argv) {
   QDir().mkpath(shot.out);
 
   TestDesktop t(ReadFile(argv[3]));
+  // The file dialogs open in a home of the pictures' own, with the user's usual folders.
+  const std::string user_home = t.machine().prefix() + "/home/ann";
+  for (const char* f : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos"}) {
+    std::filesystem::create_directories(user_home + "/" + f);
+  }
+  std::ofstream(user_home + "/Documents/letter.txt") << "Dear Ann,";
+  std::ofstream(user_home + "/Downloads/setup.exe") << "MZ";
+  setenv("HOME", user_home.c_str(), 1);
   // The samples, and enough plain files for a scan that takes a moment.
   for (const auto& e : std::filesystem::recursive_directory_iterator(argv[2])) {
     if (!e.is_regular_file()) continue;
     const std::string rel = std::filesystem::relative(e.path(), argv[2]).string();
     t.machine().Put("scan/samples/" + rel, ReadFile(e.path().string()));
+  }
+  // An archive over the scan's limit, made by tar: a file the scan cannot finish.
+  {
+    const std::string dir = t.machine().drive_c() + "/scan/backup";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/disk.img", std::ios::binary) << std::string(6 << 20, 'd');
+    const std::string tar = "tar -cf '" + dir + "/nightly.tar' -C '" + dir + "' disk.img && rm '" + dir + "/disk.img'";
+    if (std::system(tar.c_str()) != 0) std::cerr << "tar failed: no file in the not-fully-scanned list\n";
   }
   for (int i = 0; i < 3000; ++i) t.machine().Put("scan/docs/d" + std::to_string(i % 30) + "/note" + std::to_string(i) + ".txt", "notes");
   Settings s;
@@ -94,6 +144,9 @@ int main(int argc, char** argv) {
     d.program().TickSplash();
     d.splash().Draw(d.program().splash());
     shot.Take(&d.splash(), "splash-loading");
+    d.program().TickSplash();
+    d.splash().Draw(d.program().splash());
+    shot.Take(&d.splash(), "splash-starting");
   }
 
   // Programs with icons of their own: this program and a helper with a long name, run from
@@ -127,9 +180,21 @@ int main(int argc, char** argv) {
   d.program().ActivateMainWindow();  // the update reminder of the 13th
   w.Refresh();
   shot.Take(&w, "home");
+  // What the Home page says when nothing follows the switch: no file manager, no service.
+  if (auto* home = dynamic_cast<HomePageWidget*>(w.page(Page::kHome))) {
+    t.has_file_manager = false;
+    home->SetFileManagerProbe([&t] { return t.has_file_manager; });
+    w.Refresh();
+    shot.Take(&w, "home-not-protected");
+    t.has_file_manager = true;
+    home->SetFileManagerProbe([&t] { return t.has_file_manager; });
+    w.Refresh();
+  }
 
   w.OpenPage(Page::kScanner);
   shot.Take(&w, "scanner-scan-area");
+  // The Custom Scan's folder dialog, as the program opens it.
+  TakeModal(shot, "dialog-find-directory", [&] { d.PickFolder(""); });
   d.program().ClickScan(2);
   TestDesktop::RunUntil([&] { return d.program().scanner().job().scanned > 1200; });
   d.program().scanner().ClickPause();
@@ -140,9 +205,18 @@ int main(int argc, char** argv) {
   t.WaitForScan();
   w.Refresh();
   shot.Take(&w, "scanner-report-finished");
+  if (QAbstractButton* list = ButtonOf(&w, "skippedButton"); list && list->isEnabled()) {
+    TakeModal(shot, "dialog-not-fully-scanned", [&] { list->click(); });
+  }
   d.program().scanner().ClickForward();
   w.Refresh();
   shot.Take(&w, "scanner-malware-detect");
+  // The window grown on a large desktop: the list takes the room.
+  w.resize(1060, 720);
+  w.Refresh();
+  shot.Take(&w, "scanner-malware-detect-large");
+  w.resize(w.minimumSize());
+  w.Refresh();
 
   // Quarantine the first three detections, then show the quarantine page.
   for (int i = 0; i < 3 && i < d.program().lists().mal.RowCount(); ++i) d.program().lists().mal.SetChecked(i, true);
@@ -151,6 +225,7 @@ int main(int argc, char** argv) {
   shot.Take(&w, "scanner-malware-fixed");
   w.OpenPage(Page::kQuarantine);
   shot.Take(&w, "quarantine");
+  TakeModal(shot, "dialog-choose-path", [&] { d.PickFolder("Choose Path :"); });
 
   // A second, smaller scan, then the history with the first scan opened.
   w.OpenPage(Page::kScanner);
@@ -182,6 +257,21 @@ int main(int argc, char** argv) {
   }
   w.OpenPage(Page::kSetting);
   shot.Take(&w, "setting");
+  if (QAbstractButton* add = ButtonOf(&w, "cmdSchedAdd"); add && add->isEnabled()) {
+    TakeModal(shot, "dialog-add-schedule", [&] { add->click(); }, [&](QWidget* dialog) {
+      if (auto* target = dialog->findChild<QComboBox*>("cbTarget")) target->setCurrentIndex(2);
+      shot.Take(dialog, "dialog-add-schedule-folder");
+      if (QAbstractButton* browse = ButtonOf(dialog, "Browse...")) {
+        TakeModal(shot, "dialog-schedule-browse", [&] { browse->click(); });
+      }
+    });
+  }
+  const char* exclusion_dialogs[][2] = {{"cmdExFolder", "dialog-exclude-folder"},
+                                        {"cmdExFile", "dialog-exclude-file"},
+                                        {"cmdExExt", "dialog-exclude-extension"}};
+  for (const auto& [action, name] : exclusion_dialogs) {
+    if (auto* a = w.findChild<QAction*>(action)) TakeModal(shot, name, [a] { a->trigger(); });
+  }
 
   // What starts at logon, and a few policy values a worm left behind.
   {
@@ -205,11 +295,19 @@ int main(int argc, char** argv) {
     w.Refresh();
     shot.Take(&w, tools[i]);
     if (i == 0) {
-      // The user's own programs: the kernel's threads left out.
+      // The switch shows the kernel's threads too.
       QCheckBox* hide = w.findChild<QCheckBox*>("hideKernelThreads");
-      if (hide) hide->setChecked(true);
-      shot.Take(&w, "tools-process-manager-programs");
       if (hide) hide->setChecked(false);
+      shot.Take(&w, "tools-process-manager-kernel-threads");
+      if (hide) hide->setChecked(true);
+    }
+    if (i == 2) {
+      QWidget* page = w.page(Page::kTools);
+      QAbstractButton* browse = nullptr;
+      for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
+        if (b->text() == "Browse" && b->isVisibleTo(page)) browse = b;
+      }
+      if (browse) TakeModal(shot, "dialog-set-attribute-folder", [browse] { browse->click(); });
     }
   }
   kill(helper_pid, SIGKILL);
@@ -238,6 +336,12 @@ int main(int argc, char** argv) {
   d.tray().menu().popup(QPoint(200, 200));
   shot.Take(&d.tray().menu(), "tray-menu");
   d.tray().menu().hide();
+  // The tray's balloons, in both looks.
+  d.tray().Balloon("Protection Active", "Your PC is Protect", MessageIcon::kInformation);
+  shot.Take(&d.tray().balloon(), "balloon");
+  d.tray().Balloon("Protection Not Active", "Your PC is Not Protect", MessageIcon::kError);
+  shot.Take(&d.tray().balloon(), "balloon-error");
+  d.tray().balloon().hide();
 
   // Every message box of the program.
   struct Box {
@@ -257,6 +361,7 @@ int main(int argc, char** argv) {
       {"message-stop-scan", "Scanning is in progress.\r\nDo you want to stop Scanning ?", "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
       {"message-exit-scan", "Scanning is in progress.\r\nAre you sure want to exit ?", "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
       {"message-done", "Done !", "Information !", MessageIcon::kInformation, MessageButtons::kOk},
+      {"message-delete", kDeleteQuestion, "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
       {"message-restore", "This File may be a virus that will Infected your Computer\r\nAre you sure want to restore it ?", "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
       {"message-update", " A Long Version Hope Delete And Download New Version ", "", MessageIcon::kNone, MessageButtons::kOk},
       {"message-exit", "Are you sure want to exit ?", "Warning !", MessageIcon::kWarning, MessageButtons::kYesNo},
@@ -266,6 +371,8 @@ int main(int argc, char** argv) {
     QMessageBox box(&w);
     SetUpMessageBox(box, b.text, b.title, b.icon, b.buttons);
     box.show();
+    // The box lays itself out once shown; wait for it (a loaded machine can be slow to).
+    TestDesktop::RunUntil([&box] { return box.isVisible() && box.width() > 120; }, 3000);
     shot.Take(&box, b.name);
     box.hide();
   }

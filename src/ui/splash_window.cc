@@ -49,6 +49,11 @@ SplashWindow::SplashWindow(QWidget* parent)
 }
 
 void SplashWindow::Draw(const SplashView& view) {
+  if (!(view.shown && view.loaded)) {
+    // Going away: it keeps its last look (the full bar) until hidden, never the reset one.
+    if (isVisible()) hide();
+    return;
+  }
   label8_->setText(QString::fromStdString(view.label8.text));
   pbSplash_->setValue(static_cast<int>(view.pbSplash.value));
   pbSplash_->setFormat(QString::fromStdString(view.pbSplash.text));
@@ -56,12 +61,8 @@ void SplashWindow::Draw(const SplashView& view) {
     topmost_ = view.topmost;
     setWindowFlag(Qt::WindowStaysOnTopHint, topmost_);
   }
-  if (view.shown && view.loaded) {
-    if (!isVisible()) show();
-    if (topmost_) raise();
-  } else if (isVisible()) {
-    hide();
-  }
+  if (!isVisible()) show();
+  if (topmost_) raise();
 }
 
 }  // namespace zefo::ui

@@ -1,5 +1,6 @@
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -75,9 +76,49 @@ QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }
 QMenu { background: #2f3237; color: #e8eaed; border: 1px solid #45484e; }
 QMenu::item:selected { background: #1e88e5; }
 QMenu::separator { height: 1px; background: #45484e; margin: 3px 6px; }
-QMessageBox { background: #2b2d31; }
+QDialog, QMessageBox, QFileDialog, QInputDialog { background: #2b2d31; }
+QAbstractItemView { background: #fbfbfc; alternate-background-color: #f1f4f8; color: #202124;
+                    selection-background-color: #1e88e5; selection-color: #ffffff; border: 1px solid #45484e; }
+QAbstractItemView QWidget { color: #202124; }
+QComboBox, QAbstractSpinBox { background: #fbfbfc; color: #202124; border: 1px solid #45484e; border-radius: 2px;
+                              padding: 2px 6px; selection-background-color: #1e88e5; selection-color: #ffffff; }
+QComboBox:disabled, QAbstractSpinBox:disabled, QLineEdit:disabled { background: #3a3d42; color: #80868b; }
+QComboBox QAbstractItemView { border: 1px solid #45484e; }
+QToolButton { background: transparent; border: 1px solid transparent; border-radius: 3px; padding: 2px; color: #e8eaed; }
+QToolButton:hover { background: #3a3d42; border-color: #45484e; }
+QFileDialog QLabel, QInputDialog QLabel, QDialog QLabel { color: #e8eaed; }
 QToolTip { background: #ffffe1; color: #202124; border: 1px solid #767676; }
 )";
+}
+
+QPalette Palette() {
+  // The same colours for what the style sheet does not name: dark surfaces with light text,
+  // light fields with dark text.
+  QPalette p;
+  const QColor surface("#2b2d31"), text("#e8eaed"), field("#fbfbfc"), field_text("#202124");
+  p.setColor(QPalette::Window, surface);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, field);
+  p.setColor(QPalette::AlternateBase, QColor("#f1f4f8"));
+  p.setColor(QPalette::Text, field_text);
+  p.setColor(QPalette::PlaceholderText, QColor("#80868b"));
+  p.setColor(QPalette::Button, QColor("#3a3d42"));
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::BrightText, QColor("#ffffff"));
+  p.setColor(QPalette::Highlight, QColor("#1e88e5"));
+  p.setColor(QPalette::HighlightedText, QColor("#ffffff"));
+  p.setColor(QPalette::ToolTipBase, QColor("#ffffe1"));
+  p.setColor(QPalette::ToolTipText, field_text);
+  p.setColor(QPalette::Link, QColor("#90caf9"));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor("#80868b"));
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor("#80868b"));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor("#80868b"));
+  return p;
+}
+
+void ApplyTheme(QApplication& app) {
+  app.setPalette(Palette());
+  app.setStyleSheet(StyleSheet());
 }
 
 }  // namespace zefo::ui

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
 
 #include "scan/page_controls.h"
+
+class QApplication;
 
 namespace zefo::ui {
 
@@ -24,6 +27,11 @@ QIcon Picture(const QString& name);
 QPixmap PicturePixmap(const QString& name, int logical_size, qreal device_pixel_ratio);
 
 QString StyleSheet();
+// The colours of every window, dialog and message box: what the style sheet does not name.
+QPalette Palette();
+// Gives the application the program's look: its palette and its style sheet. Every dialog,
+// message box and balloon the program opens is drawn in it.
+void ApplyTheme(QApplication& app);
 
 // Registers the compiled-in pictures (done by the functions above; for direct use of paths).
 void EnsurePictures();

@@ -25,6 +25,7 @@ ProcessPage::ProcessPage(Program& program, ProgramIcons* icons, QWidget* parent)
   filter_->setClearButtonEnabled(true);
   hide_kernel_ = new QCheckBox("Hide kernel threads", this);
   hide_kernel_->setObjectName("hideKernelThreads");
+  hide_kernel_->setChecked(true);  // the user's programs first
   bar->addWidget(filter_, 1);
   bar->addWidget(hide_kernel_);
   l->addLayout(bar);
@@ -43,6 +44,7 @@ ProcessPage::ProcessPage(Program& program, ProgramIcons* icons, QWidget* parent)
   });
   connect(filter_, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
   connect(hide_kernel_, &QCheckBox::toggled, this, [this] { ApplyFilter(); });
+  ApplyFilter();
 }
 
 void ProcessPage::ApplyFilter() {

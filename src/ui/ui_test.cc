@@ -31,6 +31,12 @@
 #include "ui/result_list_view.h"
 #include "ui/tool_pages.h"
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include "ui/widgets.h"
+#include "ui/window_drag.h"
+#include "platform/linux/prefix.h"
+#include "app/protection_state.h"
 #include "ui/stall_probe.h"
 #include "ui/theme.h"
 #include "ui/ui_test_support.h"
@@ -283,9 +289,12 @@ TEST_F(UiTest, TheWindowStartPaintsTheSplashStepsBeforeTheMainWindow) {
   struct Painted : QObject {
     Desktop* d;
     std::vector<std::string> steps;  // the status text at each paint of the splash
+    std::vector<int> bars;           // the bar's value at each paint of the bar
     bool main_shown_meanwhile = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) {
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && qobject_cast<QProgressBar*>(o)) {
+        bars.push_back(static_cast<QProgressBar*>(o)->value());
+      } else if (e->type() == QEvent::Paint) {
         for (QLabel* l : d->splash().findChildren<QLabel*>()) {
           if (l->text().contains('[')) steps.push_back(l->text().toStdString());
         }
@@ -296,7 +305,10 @@ TEST_F(UiTest, TheWindowStartPaintsTheSplashStepsBeforeTheMainWindow) {
   } painted;
   painted.d = &d;
   d.splash().installEventFilter(&painted);
+  for (QProgressBar* bar : d.splash().findChildren<QProgressBar*>()) bar->installEventFilter(&painted);
   ASSERT_TRUE(d.Start("/U"));
+  ASSERT_FALSE(painted.bars.empty());
+  EXPECT_EQ(painted.bars.back(), 100) << "the last step is seen with its bar full";
   ASSERT_GE(painted.steps.size(), 2u);
   EXPECT_EQ(painted.steps.front(), "Loading Configuration Database [5 %]");
   EXPECT_EQ(painted.steps.back(), "Starting User Infterfaces [100 %]");
@@ -539,6 +551,9 @@ TEST_F(UiTest, TheProcessListFiltersFitsItsColumnsAndShowsProgramsIcons) {
   add("a-program-with-a-name-longer-than-its-column", "1201", "C:\\tools\\plain-program", false);
   page->Refresh();
   ResultListView* view = page->list();
+  EXPECT_TRUE(page->hide_kernel_threads()->isChecked()) << "kernel threads are hidden by default";
+  EXPECT_EQ(view->shown_rows(), 2);
+  page->hide_kernel_threads()->setChecked(false);
   ASSERT_EQ(view->shown_rows(), 3) << "the list as the process manager reads it";
 
   const QString long_name = "a-program-with-a-name-longer-than-its-column";
@@ -623,13 +638,209 @@ TEST_F(UiTest, TheToolPagesShowTheStartupListAndApplyTheTweaks) {
   EXPECT_EQ(t_.file_manager_restarts, 1);
 }
 
+
+TEST_F(UiTest, QuickScanWalksTheUsersDownloadsAndDesktopAfterItsThreeFolders) {
+  const std::string user = "users/" + PrefixUserName() + "/";
+  t_.machine().Put(user + "Documents/letter/bad.bin", TestDesktop::BadBytes());
+  t_.machine().Put(user + "Downloads/bad.bin", TestDesktop::BadBytes());
+  t_.machine().Put(user + "Desktop/bad.bin", TestDesktop::BadBytes());
+  t_.machine().Put(user + "Music/bad.bin", TestDesktop::BadBytes());  // not a Quick Scan folder
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  d.program().ClickScan(1);
+  ASSERT_TRUE(t_.WaitForScan());
+  std::vector<std::string> found;
+  for (const ListRow& row : d.program().lists().mal.Rows()) found.push_back(row.Column(2));
+  const std::string home = "C:\\users\\" + PrefixUserName() + "\\";
+  EXPECT_EQ(found, (std::vector<std::string>{home + "Documents\\letter\\bad.bin", home + "Downloads\\bad.bin",
+                                             home + "Desktop\\bad.bin"}))
+      << "the documents folder, then Downloads, then Desktop";
+  const ScannerView v = d.program().scanner().view();
+  EXPECT_EQ(v.label4.text, "Scan Complete,");
+  EXPECT_FALSE(v.cmdStop.enabled || v.cmdPause.enabled || v.cmdSkip.enabled);
+}
+
+// A mouse event as the window system delivers it, to widget at a point of the window.
+void Mouse(QWidget* widget, QEvent::Type type, const QPoint& window_point, Qt::MouseButtons buttons) {
+  QWidget* window = widget->window();
+  const QPoint local = widget->mapFrom(window, window_point);
+  const QPoint global = window->mapToGlobal(window_point);
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, QPointF(local), QPointF(local), QPointF(global), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(widget, &e);
+}
+
+TEST_F(UiTest, ADragStartsOnlyOnTheWindowsOwnSurfacesAndEndsOnRelease) {
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  MainWindow& w = d.main_window();
+  w.move(100, 100);
+  const QPoint at = w.pos();
+  // A click on a header control (press, release), then the mouse moves on: the window stays.
+  QLabel* quarantine = nullptr;
+  for (LinkLabel* l : w.findChildren<LinkLabel*>()) {
+    if (l->text() == "Quarantine") quarantine = l;
+  }
+  ASSERT_NE(quarantine, nullptr);
+  const QPoint on_link = quarantine->geometry().center();
+  Mouse(quarantine, QEvent::MouseButtonPress, on_link, Qt::LeftButton);
+  Mouse(quarantine, QEvent::MouseButtonRelease, on_link, Qt::NoButton);
+  EXPECT_EQ(w.stack()->currentIndex(), static_cast<int>(Page::kQuarantine)) << "the click did what it does";
+  for (int dx : {20, 60, 120}) Mouse(&w, QEvent::MouseMove, on_link + QPoint(dx, 40), Qt::NoButton);
+  EXPECT_EQ(w.pos(), at);
+  EXPECT_FALSE(w.drag().armed());
+  // Even a press on the control with the button still down does not drag.
+  Mouse(quarantine, QEvent::MouseButtonPress, on_link, Qt::LeftButton);
+  Mouse(&w, QEvent::MouseMove, on_link + QPoint(50, 50), Qt::LeftButton);
+  EXPECT_EQ(w.pos(), at);
+  Mouse(quarantine, QEvent::MouseButtonRelease, on_link, Qt::NoButton);
+
+  // The background drags while the button is down, and the drag ends on release.
+  QPoint background(300, 60);
+  while (w.childAt(background) && background.x() < w.width()) background.rx() += 7;
+  ASSERT_EQ(w.childAt(background), nullptr);
+  Mouse(&w, QEvent::MouseButtonPress, background, Qt::LeftButton);
+  Mouse(&w, QEvent::MouseMove, background + QPoint(30, 20), Qt::LeftButton);
+  EXPECT_EQ(w.pos(), at + QPoint(30, 20));
+  Mouse(&w, QEvent::MouseButtonRelease, background + QPoint(30, 20), Qt::NoButton);
+  const QPoint moved = w.pos();
+  Mouse(&w, QEvent::MouseMove, background + QPoint(90, 90), Qt::NoButton);
+  EXPECT_EQ(w.pos(), moved);
+  // A release that went elsewhere (a dialog opened in between): the next move without the
+  // button ends the drag.
+  Mouse(&w, QEvent::MouseButtonPress, background, Qt::LeftButton);
+  Mouse(&w, QEvent::MouseMove, background + QPoint(10, 10), Qt::LeftButton);
+  Mouse(&w, QEvent::MouseMove, background + QPoint(80, 80), Qt::NoButton);
+  EXPECT_FALSE(w.drag().armed());
+  const QPoint after = w.pos();
+  Mouse(&w, QEvent::MouseMove, background + QPoint(120, 120), Qt::NoButton);
+  EXPECT_EQ(w.pos(), after);
+
+  // The program's icon is a drag surface too; a drag from it is no click on it.
+  QWidget* icon = w.childAt(QPoint(30, 30));
+  ASSERT_NE(icon, nullptr);
+  Mouse(icon, QEvent::MouseButtonPress, QPoint(30, 30), Qt::LeftButton);
+  EXPECT_FALSE(w.drag().moved_since_press());
+  Mouse(icon, QEvent::MouseMove, QPoint(30, 30) + QPoint(25, 0), Qt::LeftButton);
+  EXPECT_EQ(w.pos(), after + QPoint(25, 0));
+  Mouse(icon, QEvent::MouseButtonRelease, QPoint(30, 30), Qt::NoButton);
+  EXPECT_TRUE(w.drag().moved_since_press());
+  EXPECT_FALSE(w.drag().armed());
+}
+
+TEST_F(UiTest, TheWindowGrowsFromItsDesignedSizeAndTheListsStretch) {
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  MainWindow& w = d.main_window();
+  EXPECT_EQ(w.size(), QSize(713, 497));
+  EXPECT_EQ(w.minimumSize(), QSize(713, 497));
+  EXPECT_GT(w.maximumWidth(), 713) << "no longer of a fixed size";
+  w.OpenPage(Page::kScanner);
+  d.program().scanner().ClickForward();
+  d.program().scanner().ClickForward();
+  w.Refresh();
+  auto* mal = w.page(Page::kScanner)->findChild<ResultListView*>("lvMal");
+  ASSERT_NE(mal, nullptr);
+  const int list_width = mal->width();
+  QLabel* close_link = nullptr;
+  for (LinkLabel* l : w.findChildren<LinkLabel*>()) {
+    if (l->text() == "About ZEFO") close_link = l;
+  }
+  ASSERT_NE(close_link, nullptr);
+  const int from_right = w.width() - close_link->x();
+  w.resize(1100, 760);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.stack()->width(), 566 + 1100 - 713);
+  EXPECT_EQ(w.stack()->height(), 400 + 760 - 497);
+  EXPECT_GE(mal->width(), list_width + 1100 - 713 - 8) << "the detection list takes the new room";
+  EXPECT_EQ(w.width() - close_link->x(), from_right) << "the header's links keep to the right edge";
+  w.resize(300, 200);
+  EXPECT_EQ(w.size(), QSize(713, 497)) << "never smaller than designed";
+  // A list opens at its first column.
+  mal->horizontalScrollBar()->setRange(0, 500);
+  mal->horizontalScrollBar()->setValue(300);
+  mal->hide();
+  mal->show();
+  EXPECT_EQ(mal->horizontalScrollBar()->value(), 0);
+}
+
+TEST_F(UiTest, TheHomePageAndTheTraySayWhatReallyProtects) {
+  Settings s;
+  s.Set(static_cast<int>(Option::kEnableProtection), 1);
+  SaveSettings(t_.files(), std::string(TestDesktop::kAppFolder) + "\\Setting.ini", s);
+  t_.has_file_manager = false;
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  MainWindow& w = d.main_window();
+  w.Refresh();
+  EXPECT_TRUE(HasLabel(&w, kNoFileManagerText)) << "the switch is on, but nothing is watched";
+  EXPECT_FALSE(HasLabel(&w, " Protected"));
+  TestDesktop::RunUntil([&] { return d.tray().tooltip().contains("No file manager"); }, 2000);
+  EXPECT_TRUE(d.tray().tooltip().contains("No file manager")) << d.tray().tooltip().toStdString();
+  // The scan service's on-access protection protects whatever the switch says.
+  d.program().SetOnAccessActive(true);
+  w.Refresh();
+  EXPECT_FALSE(HasLabel(&w, kNoFileManagerText));
+  TestDesktop::RunUntil([&] { return d.tray().tooltip().contains("scan service"); }, 2000);
+  EXPECT_TRUE(d.tray().tooltip().contains("scan service"));
+}
+
+TEST_F(UiTest, WithAFileManagerTheSwitchsOwnTextsStay) {
+  Settings s;
+  s.Set(static_cast<int>(Option::kEnableProtection), 1);
+  SaveSettings(t_.files(), std::string(TestDesktop::kAppFolder) + "\\Setting.ini", s);
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  d.main_window().Refresh();
+  EXPECT_TRUE(HasLabel(&d.main_window(), " Protected"));
+  EXPECT_FALSE(HasLabel(&d.main_window(), kNoFileManagerText));
+}
+
+TEST_F(UiTest, BalloonsAreDrawnInTheProgramsColours) {
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U"));
+  d.tray().AddTrayIcon("tip");
+  d.tray().Balloon("Protection Active", "Your PC is Protect", MessageIcon::kInformation);
+  BalloonWindow& b = d.tray().balloon();
+  EXPECT_TRUE(b.isVisible());
+  EXPECT_EQ(b.title(), "Protection Active");
+  EXPECT_EQ(b.text(), "Your PC is Protect");
+  // Light text on the dark balloon: the text colour is far from the background's.
+  const QImage image = b.grab().toImage();
+  const QColor background = image.pixelColor(image.width() / 2, 3);
+  for (QLabel* l : b.findChildren<QLabel*>()) {
+    const QColor text = l->palette().color(QPalette::WindowText);
+    EXPECT_GT(std::abs(text.lightness() - background.lightness()), 120) << l->text().toStdString();
+  }
+}
+
+TEST_F(UiTest, DialogsAreDrawnDarkWithLightText) {
+  // What the folder dialog and the schedule's Add dialog are made of, under the program's look.
+  QDialog dialog;
+  auto* label = new QLabel("Repeat", &dialog);
+  auto* combo = new QComboBox(&dialog);
+  combo->addItem("Every day");
+  dialog.resize(300, 200);
+  label->move(10, 10);
+  combo->move(10, 40);
+  dialog.ensurePolished();
+  label->ensurePolished();
+  combo->ensurePolished();
+  const QImage image = dialog.grab().toImage();
+  const QColor surface = image.pixelColor(250, 150);
+  EXPECT_LT(surface.lightness(), 100) << "a dark dialog: " << surface.name().toStdString();
+  EXPECT_GT(label->palette().color(QPalette::WindowText).lightness(), 180) << "light label text";
+  EXPECT_LT(combo->palette().color(QPalette::Text).lightness(), 80) << "dark text in a light field";
+  EXPECT_GT(QApplication::palette().color(QPalette::Base).lightness(), 200);
+  EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
+}
 }  // namespace
 }  // namespace zefo::ui
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  app.setStyleSheet(zefo::ui::StyleSheet());
+  zefo::ui::ApplyTheme(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

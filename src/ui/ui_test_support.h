@@ -66,7 +66,7 @@ class TestDesktop {
     o.sound = &sound_;
     o.shell_windows = shell.factory();
     o.registry = &registry_;
-    o.has_file_manager = [] { return true; };
+    o.has_file_manager = [this] { return has_file_manager; };
     o.restart_file_manager = [this] { ++file_manager_restarts; };
     o.service_socket = service_socket;
     o.history_path = history_path;
@@ -106,6 +106,7 @@ class TestDesktop {
   // Runs inside the Custom Scan's folder dialog, on the scan's thread: the scan is running
   // and waits meanwhile.
   std::function<void()> on_pick;
+  bool has_file_manager = true;  // a file manager on the session bus
   std::vector<std::string> shown;                       // "title: text" of every message box
   std::deque<QMessageBox::StandardButton> answers;      // answers, in order; then the first button
   RecordingSound sound_;

@@ -106,7 +106,7 @@ void PictureLabel::paintEvent(QPaintEvent*) {
 
 void PictureLabel::mousePressEvent(QMouseEvent* e) {
   if (on_press) on_press(e);
-  QLabel::mousePressEvent(e);
+  e->accept();  // a control's press is its own: it never reaches the window behind it
 }
 
 void PictureLabel::mouseReleaseEvent(QMouseEvent* e) {
@@ -126,7 +126,7 @@ void LinkLabel::SetUnderlined(bool on) {
 
 void LinkLabel::mousePressEvent(QMouseEvent* e) {
   if (on_press) on_press(e);
-  QLabel::mousePressEvent(e);
+  e->accept();  // a control's press is its own: it never reaches the window behind it
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* e) {

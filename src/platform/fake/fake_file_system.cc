@@ -51,7 +51,7 @@ FakeFileSystem::FakeFileSystem() {
   AddDrive('C', DriveType::kFixed);
   for (SpecialFolderId id : {SpecialFolderId::kPersonal, SpecialFolderId::kWindows, SpecialFolderId::kSystem,
                              SpecialFolderId::kProgramFiles, SpecialFolderId::kStartup,
-                             SpecialFolderId::kCommonStartup}) {
+                             SpecialFolderId::kCommonStartup, SpecialFolderId::kDesktop, SpecialFolderId::kDownloads}) {
     PutFolder(SpecialFolder(id));
   }
 }
@@ -280,6 +280,8 @@ std::string FakeFileSystem::SpecialFolder(SpecialFolderId id) {
     case SpecialFolderId::kStartup:
       return "C:\\users\\tester\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
     case SpecialFolderId::kCommonStartup: return "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp";
+    case SpecialFolderId::kDesktop: return "C:\\users\\tester\\Desktop";
+    case SpecialFolderId::kDownloads: return "C:\\users\\tester\\Downloads";
   }
   return std::string();
 }

@@ -405,6 +405,16 @@ bool LinuxFileSystem::CreateFolder(const std::string& path) {
   return Resolve(path, &host, &map, &keep) && mkdir(host.c_str(), 0777) == 0;
 }
 
+bool LinuxFileSystem::MakePrivate(const std::string& path) {
+  std::string host;
+  const DriveMap* map;
+  std::shared_ptr<const DriveMap> keep;
+  struct stat st;
+  if (!Resolve(path, &host, &map, &keep) || lstat(host.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return chmod(host.c_str(), 0700) == 0;
+  return S_ISREG(st.st_mode) && chmod(host.c_str(), 0600) == 0;
+}
+
 bool LinuxFileSystem::RemoveFolder(const std::string& path) {
   std::string host;
   const DriveMap* map;
@@ -443,6 +453,8 @@ std::string LinuxFileSystem::SpecialFolder(SpecialFolderId id) {
       return user + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
     case SpecialFolderId::kCommonStartup:
       return "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp";
+    case SpecialFolderId::kDesktop: return user + "\\Desktop";
+    case SpecialFolderId::kDownloads: return user + "\\Downloads";
   }
   return std::string();
 }

@@ -30,6 +30,7 @@ class LinuxFileSystem : public FileSystem {
   bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool CreateFolder(const std::string& path) override;
+  bool MakePrivate(const std::string& path) override;  // 0600 for a file, 0700 for a folder
   bool RemoveFolder(const std::string& path) override;
   uint32_t LogicalDrives() override;
   DriveType GetDriveType(const std::string& root) override;

@@ -39,7 +39,7 @@ TEST(LinuxFileSystemTest, CreatesTheSpecialFolders) {
   TempMachine m;
   for (SpecialFolderId id : {SpecialFolderId::kPersonal, SpecialFolderId::kWindows, SpecialFolderId::kSystem,
                              SpecialFolderId::kProgramFiles, SpecialFolderId::kStartup,
-                             SpecialFolderId::kCommonStartup}) {
+                             SpecialFolderId::kCommonStartup, SpecialFolderId::kDesktop, SpecialFolderId::kDownloads}) {
     std::string path = m.fs().SpecialFolder(id);
     EXPECT_EQ(path.substr(0, 3), "C:\\");
     EXPECT_TRUE(m.fs().GetAttributes(path) & attr::kDirectory) << path;

@@ -1,5 +1,7 @@
 #include "platform/testing/temp_machine.h"
 
+#include "platform/linux/prefix.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +14,11 @@ TempMachine::TempMachine() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "zefo-machine-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   prefix_ = tmpl;
-  Status s = LinuxFileSystem::Open(prefix_, &fs_);
+  // Shell folders of the machine's own: a test never reaches the user's real folders.
+  const std::vector<ShellFolder> own = {{"Documents", ""}, {"Desktop", ""}, {"Downloads", ""},
+                                        {"Music", ""},     {"Pictures", ""}, {"Videos", ""}};
+  Status s = EnsurePrefix(prefix_, own);
+  if (s.ok()) s = LinuxFileSystem::Open(prefix_, &fs_);
   if (!s.ok()) throw std::runtime_error(s.message());
 }
 
