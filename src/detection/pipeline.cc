@@ -42,12 +42,17 @@ bool NameHasAutorun(const std::string& path) {
 
 }  // namespace
 
-void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* given_sink, WalkMemo* walk) {
+void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* given_sink, WalkMemo* walk,
+                            const FileIdentity* listed) {
   const Settings options = env_.options ? env_.options() : Settings();
   // A file found clean before and unchanged since is not opened.
   FileIdentity before;
-  bool known = env_.cache && env_.files->fs()->Identify(path, &before);
-  const std::string fact = known ? CacheFact(path, entry, options, walk, before) : std::string();
+  bool known = false;
+  if (env_.cache) {
+    if (listed) before = *listed, known = true;
+    else known = env_.files->fs()->Identify(path, &before);
+  }
+  std::string fact = known ? CacheFact(path, entry, options, walk, before) : std::string();
   if (!fact.empty() && env_.cache->KnownClean(fact)) return;
   // The one open of the file: the archive scan and every check read through it.
   const int32_t handle = OpenFileForRead(*env_.files, path);
@@ -73,6 +78,14 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
     return;
   }
   // What is read must all be of one state of the file: the one looked up, else the one opened.
+  // A file listed in one state and opened in another is judged as it was opened, and its
+  // verdict is not remembered for the state listed.
+  if (listed) {
+    FileIdentity opened;
+    known = env_.files->IdentityWhenOpened(handle, &opened);
+    if (!known || !SameState(opened, before)) fact.clear();
+    if (known) before = opened;
+  }
   if (!known) known = env_.files->IdentityWhenOpened(handle, &before);
   if (entry == Entry::kFile && options.On(Option::kScanArchives) && IsArchiveName(path)) {
     Cls_GetFileType archive(ArchiveEnvironment{

@@ -80,8 +80,11 @@ class VerdictPipeline {
   void CheckProcessFile(const std::string& path) { Check(path, Entry::kProcess, env_.main_list); }
 
   // Runs the chain of an entry point; rows (archive members included) go to sink. A walk
-  // passes its memo so that what it asks of each drive root is asked once.
-  void Check(const std::string& path, Entry entry, ResultSink* sink, WalkMemo* walk = nullptr);
+  // passes its memo so that what it asks of each drive root is asked once, and the file's
+  // identity as its folder's listing told it, so that the file is not looked up again to be
+  // found in the clean-file cache.
+  void Check(const std::string& path, Entry entry, ResultSink* sink, WalkMemo* walk = nullptr,
+             const FileIdentity* listed = nullptr);
 
   const PipelineEnvironment& environment() const { return env_; }
 
