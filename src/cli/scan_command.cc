@@ -1,5 +1,6 @@
 // scan: walks files and folders and runs every file through the verdict pipeline.
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -76,7 +77,9 @@ std::string ExcludedLine(CliContext& ctx, const std::string& machine_path, bool 
 // kept for the fix and the history.
 class RowOutput {
  public:
-  RowOutput(CliContext& ctx, const ScanOptions& o) : ctx_(ctx), o_(o) {}
+  // error_line: how an error line is written (with its line feed); none: on stderr.
+  RowOutput(CliContext& ctx, const ScanOptions& o, std::function<void(const std::string&)> error_line = nullptr)
+      : ctx_(ctx), o_(o), error_line_(std::move(error_line)) {}
 
   std::string Take(const FileOutcome& outcome) {
     std::string out;
@@ -101,7 +104,9 @@ class RowOutput {
       if (file != last_skipped_) ++skipped_, last_skipped_ = file;
       if (object.reason == SkipReason::kUnreadable) {
         errors_ = true;
-        std::cerr << ctx_.Shown(row.path) << ": Access denied" << std::endl;
+        const std::string line = ctx_.Shown(row.path) + ": Access denied\n";
+        if (error_line_) error_line_(line);
+        else std::cerr << line << std::flush;
       }
       if (!o_.alert_exceeds_max) return o_.show_skipped ? SkippedLine(ctx_, row, o_.json) : std::string();
       row.name = LimitsExceededName(object.reason);
@@ -122,6 +127,7 @@ class RowOutput {
   const ScanOptions& o_;
   uint64_t detected_ = 0, skipped_ = 0;
   bool errors_ = false;
+  const std::function<void(const std::string&)> error_line_;
   std::string last_skipped_;
   std::vector<DetectionRecord> found_;
 };
@@ -131,7 +137,11 @@ class RowOutput {
 class Scanner {
  public:
   Scanner(CliContext& ctx, const ScanOptions& options, VerdictPipeline& pipeline, ScanProgressLine& progress)
-      : ctx_(ctx), options_(options), progress_(progress), output_(ctx, options), job_(Setup(pipeline)) {}
+      : ctx_(ctx),
+        options_(options),
+        progress_(progress),
+        output_(ctx, options, [&progress](const std::string& line) { progress.Print(line, true); }),
+        job_(Setup(pipeline)) {}
 
   void Walk(const std::string& path, bool is_folder) {
     WalkItem top;

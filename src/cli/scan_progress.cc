@@ -63,11 +63,11 @@ void ScanProgressLine::Stop() {
 }
 
 
-void ScanProgressLine::Print(const std::string& text) {
+void ScanProgressLine::Print(const std::string& text, bool error) {
   if (text.empty()) return;
   std::lock_guard lock(mu_);
   if (enabled_) std::cerr << kClearLine << std::flush;
-  std::cout << text << std::flush;
+  (error ? std::cerr : std::cout) << text << std::flush;
   if (enabled_ && !stop_) Draw();
 }
 

@@ -24,7 +24,10 @@ bool Walker::WalkFolder(const WalkItem& folder) {
   }
   for (FindData& e : entries) {
     if (Stopped()) return false;
-    if (e.attributes & attr::kReparsePoint) continue;
+    if (e.attributes & attr::kReparsePoint) {
+      if (calls_.after_entry) calls_.after_entry();
+      continue;
+    }
     WalkItem child;
     child.machine = JoinMachinePath(folder.machine, e.name);
     child.host = JoinHost(folder.host, e.name);
@@ -33,13 +36,17 @@ bool Walker::WalkFolder(const WalkItem& folder) {
     child.identity = e.identity;
     if (calls_.leaves_out && calls_.leaves_out(child)) {
       if (calls_.excluded) calls_.excluded(child);
-    } else if (e.attributes & attr::kDirectory) {
+      continue;
+    }
+    bool went_on = true;
+    if (e.attributes & attr::kDirectory) {
       if (calls_.entering) calls_.entering(child);
-      if (!WalkFolder(child)) return false;
+      went_on = WalkFolder(child);
     } else if (calls_.file) {
       calls_.file(child);
     }
     if (calls_.after_entry) calls_.after_entry();
+    if (!went_on) return false;
   }
   return true;
 }

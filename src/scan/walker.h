@@ -36,7 +36,7 @@ struct WalkCalls {
   std::function<void(const WalkItem& folder, const Status& why)> unreadable;
   // Asked before each entry; true ends the whole walk.
   std::function<bool()> stop;
-  // Called after each entry (files, folders and what is left out).
+  // Called after each entry but what is left out (files, folders, links not followed).
   std::function<void()> after_entry;
   // Whether files need their identities; a walk that only counts lists kinds alone, and
   // passes over a folder it cannot list.
