@@ -148,7 +148,7 @@ std::string VerdictPipeline::CacheFact(const std::string& path, Entry entry, con
     fact.append(b, 8);
   };
   put(env_.signatures ? env_.signatures->identity() : 0);
-  put(StagesIdentity());
+  put(stages_identity_);
   put(static_cast<uint64_t>(env_.max_member_bytes));
   fact.push_back(static_cast<char>('0' + static_cast<int>(entry)));
   fact.push_back(heuristics ? 'H' : '-');

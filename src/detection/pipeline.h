@@ -73,7 +73,7 @@ inline bool IsSkipRow(const DetectionRecord& row) { return row.status == kStatus
 
 class VerdictPipeline {
  public:
-  explicit VerdictPipeline(PipelineEnvironment env) : env_(std::move(env)) {}
+  explicit VerdictPipeline(PipelineEnvironment env) : env_(std::move(env)), stages_identity_(StagesIdentity()) {}
 
   void CheckFile(const std::string& path) { Check(path, Entry::kFile, env_.main_list); }
   void CheckFileRealTime(const std::string& path) { Check(path, Entry::kRealTime, env_.realtime_list); }
@@ -102,6 +102,7 @@ class VerdictPipeline {
                     WalkMemo* walk, std::string* size_text);
 
   PipelineEnvironment env_;
+  const uint64_t stages_identity_;  // StagesIdentity(), asked once
 };
 
 }  // namespace zefo
