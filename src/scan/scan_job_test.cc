@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "detection/pipeline.h"
 #include "platform/fake/fake_file_system.h"
+#include "scan/list_layouts.h"
+#include "scan/scanner_page.h"
 
 namespace zefo {
 namespace {
@@ -141,6 +144,69 @@ TEST_F(ScanJobTest, TheListingsIdentityReachesTheCheck) {
   ASSERT_TRUE(fs_.Identify("C:\\t\\a.txt", &id));
   EXPECT_TRUE(checked[0].identified);
   EXPECT_TRUE(SameState(checked[0].identity, id));
+}
+
+// The scanner page is another door on the same walk: the same tree gives it the rows the
+// job's outcomes hold, in the same order.
+TEST_F(ScanJobTest, TheScannerPageListsWhatTheJobsOutcomesHold) {
+  fs_.PutFile("C:\\t\\a\\bad.txt", "BAD");
+  fs_.PutFile("C:\\t\\a\\clean.txt", "clean");
+  fs_.PutFile("C:\\t\\b\\big.bin", "SKIP:MaxFileSize");
+  fs_.PutFile("C:\\t\\b\\locked.bin", "SKIP:Encrypted");
+  fs_.PutFile("C:\\t\\c\\inside.txt", "BAD");
+  fs_.PutFile("C:\\t\\d\\hidden.txt", "BAD");
+  fs_.PutFile("C:\\t\\e.txt", "BAD");
+  excluded_.insert("C:\\t\\c");
+  fs_.fail_hook = [](const std::string& op, const std::string& path) {
+    return op == "list" && path == "C:\\t\\d";
+  };
+  std::vector<std::string> job_found, job_skipped;
+  VerdictPipeline pipeline(env_);
+  ScanJobSetup setup;
+  setup.fs = &fs_;
+  setup.check = [&](const PoolFile& f, ResultSink* sink) {
+    pipeline.Check(f.path, Entry::kFile, sink, f.memo, f.identified ? &f.identity : nullptr);
+  };
+  setup.leaves_out = [&](const WalkItem& item) { return excluded_.count(item.machine) > 0; };
+  setup.outcome = [&](const FileOutcome& o) {
+    for (const ObjectOutcome& object : o.objects) {
+      (object.skipped ? job_skipped : job_found).push_back(object.row.path + " " + object.row.name);
+    }
+  };
+  ScanJob job(setup);
+  WalkItem top;
+  top.machine = "C:\\t";
+  job.Scan(top, true);
+
+  ResultLists lists;
+  LayoutLists(lists);
+  PipelineEnvironment page_env = env_;
+  page_env.skip_list = &lists.skipped;  // as the desktop lists them
+  VerdictPipeline page_pipeline(page_env);
+  ScannerEnvironment env;
+  env.fs = &fs_;
+  env.detections = &lists.mal;
+  env.skipped = &lists.skipped;
+  env.check_file = [&](const std::string& path, WalkMemo* walk, ResultSink* sink) {
+    page_pipeline.Check(path, Entry::kFile, sink, walk);
+  };
+  env.pick_folder = [] { return std::string("C:\\t"); };
+  env.exclusions = [this]() -> std::function<bool(const std::string&)> {
+    return [this](const std::string& path) { return excluded_.count(path) > 0; };
+  };
+  ScannerPage page(env);
+  page.ClickScan(static_cast<int>(ScanKind::kCustom));
+  const auto rows = [](const ResultList& list) {
+    std::vector<std::string> r;
+    for (const ListRow& row : list.Rows()) r.push_back(row.Column(2) + " " + row.Column(1));
+    return r;
+  };
+  EXPECT_EQ(job_found, (std::vector<std::string>{"C:\\t\\a\\bad.txt Mark.Bad", "C:\\t\\e.txt Mark.Bad"}));
+  EXPECT_EQ(job_skipped, (std::vector<std::string>{"C:\\t\\b\\big.bin MaxFileSize",
+                                                   "C:\\t\\b\\locked.bin Encrypted", "C:\\t\\d Unreadable"}));
+  EXPECT_EQ(rows(lists.mal), job_found);
+  EXPECT_EQ(rows(lists.skipped), job_skipped);
+  EXPECT_EQ(page.job().scanned, static_cast<int64_t>(job.counts().scanned));
 }
 
 }  // namespace
