@@ -166,6 +166,7 @@ class Scanner {
     s.fs = &ctx_.fs();
     s.threads = options_.threads;
     s.filter_by_extension = options_.settings.On(Option::kFilterByExtension);
+    s.identities = pipeline.environment().cache != nullptr;
     s.check = [&pipeline, entry = options_.entry](const PoolFile& f, ResultSink* sink) {
       pipeline.Check(f.path, entry, sink, f.memo, f.identified ? &f.identity : nullptr);
     };

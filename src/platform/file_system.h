@@ -120,10 +120,11 @@ class FileSystem {
                           Listing detail = Listing::kFull) = 0;
 
   // What a walk needs of a folder, in one open of it: the entries as ListFolder's kKinds
-  // gives them, each regular file (or link to one) with its identity. Ok with no entries for
-  // the folders a listing leaves out; kAccessDenied when the folder is there and cannot be
-  // listed; kNotFound when it is gone or no folder. The folder is closed before it returns.
-  virtual Status ListForWalk(const std::string& path, std::vector<FindData>* entries);
+  // gives them, and with identities each regular file (or link to one) with its identity. Ok
+  // with no entries for the folders a listing leaves out; kAccessDenied when the folder is there
+  // and cannot be listed; kNotFound when it is gone or no folder. The folder is closed before
+  // it returns.
+  virtual Status ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities = true);
 
   // Attributes of a file or folder, attr::kInvalid when it does not exist. A link to a folder
   // answers kReparsePoint with kDirectory here (a listing shows it without kDirectory).

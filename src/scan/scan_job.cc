@@ -111,6 +111,7 @@ void ScanJob::Scan(const WalkItem& target, bool is_folder) {
       Decided(std::move(o));
     };
     calls.stop = setup_.stop;
+    calls.identities = setup_.identities;
     Walker walker(setup_.fs, std::move(calls));
     // The target folder itself: one that cannot be listed is not fully scanned, as below.
     walker.WalkFolder(target);

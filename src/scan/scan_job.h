@@ -25,6 +25,7 @@ struct ScanJobSetup {
   std::function<void(const PoolFile& file, ResultSink* sink)> check;
   int threads = 1;
   bool filter_by_extension = false;  // "Filter by Extention"
+  bool identities = true;            // files reach the check with their identities (the cache uses them)
   // Whether the exclusions leave a file or folder out; none: nothing is.
   std::function<bool(const WalkItem& item)> leaves_out;
   // Asked before each entry; true ends the scan (files handed in are still checked).

@@ -284,6 +284,7 @@ void ScannerPage::WalkFolder(const std::string& folder, bool top) {
   WalkMemo memo(env_.fs);
   walk_memo_ = &memo;
   WalkCalls calls;
+  calls.identities = false;  // the page's check looks its files up itself
   calls.stop = [this] {
     // The pause ends with Resume, or when the walk was stopped meanwhile (a Stop that the
     // program presses itself, as closing the window does).

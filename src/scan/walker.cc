@@ -13,10 +13,7 @@ std::string Walker::JoinHost(const std::string& folder, const std::string& name)
 
 bool Walker::WalkFolder(const WalkItem& folder) {
   std::vector<FindData> entries;
-  const Status listed = calls_.identities ? fs_->ListForWalk(folder.machine, &entries)
-                        : fs_->ListFolder(folder.machine, &entries, FileSystem::Listing::kKinds)
-                            ? Status::Ok()
-                            : Status::NotFound(folder.machine);
+  const Status listed = fs_->ListForWalk(folder.machine, &entries, calls_.identities);
   if (!listed.ok()) {
     // A folder gone since its parent was listed has nothing to scan.
     if (listed.code() != Status::Code::kNotFound && calls_.unreadable) calls_.unreadable(folder, listed);

@@ -38,8 +38,8 @@ struct WalkCalls {
   std::function<bool()> stop;
   // Called after each entry but what is left out (files, folders, links not followed).
   std::function<void()> after_entry;
-  // Whether files need their identities; a walk that only counts lists kinds alone, and
-  // passes over a folder it cannot list.
+  // Whether files need their identities (for the clean-file cache); without, a folder's
+  // regular files cost no system call beyond its listing.
   bool identities = true;
 };
 

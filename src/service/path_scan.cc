@@ -30,6 +30,7 @@ class Walk {
   void Folder(const Target& folder) {
     WalkCalls calls;
     calls.stop = [this] { return Stopped(); };
+    calls.identities = scope_.engine->pipeline->environment().cache != nullptr;
     if (scope_.exclusions) calls.leaves_out = [this](const Target& t) { return scope_.exclusions->Excludes(t.host); };
     calls.excluded = [this](const Target& t) { Skip(t); };
     calls.unreadable = [this](const Target& f, const Status&) { Error(f.host, "Access denied"); };

@@ -71,6 +71,7 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   ScanJobSetup setup;
   setup.fs = scope.fs;
   setup.filter_by_extension = options.On(Option::kFilterByExtension);
+  setup.identities = pipeline.environment().cache != nullptr;
   setup.check = [&](const PoolFile& f, ResultSink* sink) {
     pipeline.Check(f.path, entry, sink, f.memo, f.identified ? &f.identity : nullptr);
   };

@@ -201,7 +201,7 @@ bool FakeFileSystem::Identify(const std::string& path, FileIdentity* out) {
   return true;
 }
 
-Status FakeFileSystem::ListForWalk(const std::string& path, std::vector<FindData>* entries) {
+Status FakeFileSystem::ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities) {
   std::lock_guard<std::recursive_mutex> l(mu_);
   entries->clear();
   auto it = nodes_.find(Key(path));
@@ -209,7 +209,7 @@ Status FakeFileSystem::ListForWalk(const std::string& path, std::vector<FindData
   if (Fails("list", path)) return Status::Error(Status::Code::kAccessDenied, path + ": injected failure");
   ListFolder(path, entries, Listing::kKinds);
   for (FindData& e : *entries) {
-    if (e.attributes & attr::kDirectory) continue;
+    if (!identities || (e.attributes & attr::kDirectory)) continue;
     auto node = nodes_.find(Key(JoinMachinePath(path, e.name)));
     if (node == nodes_.end()) continue;
     e.identified = true;

@@ -34,7 +34,7 @@ class FakeFileSystem : public FileSystem {
   bool ListFolder(const std::string& path, std::vector<FindData>* entries,
                   Listing detail = Listing::kFull) override;
   // A "list" failure of the hook is a folder that cannot be listed (kAccessDenied).
-  Status ListForWalk(const std::string& path, std::vector<FindData>* entries) override;
+  Status ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities = true) override;
   // Device 1, the node's own number, its size; times 0 and not trusted.
   bool Identify(const std::string& path, FileIdentity* out) override;
   uint32_t GetAttributes(const std::string& path) override;

@@ -313,7 +313,7 @@ bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>*
   return true;
 }
 
-Status LinuxFileSystem::ListForWalk(const std::string& path, std::vector<FindData>* entries) {
+Status LinuxFileSystem::ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities) {
   entries->clear();
   std::string host;
   const DriveMap* map;
@@ -356,6 +356,8 @@ Status LinuxFileSystem::ListForWalk(const std::string& path, std::vector<FindDat
       const std::string child = Child(host, fd.name);
       if (const MountEntry* m = map->mounts().AtPoint(child); m && IsPseudoFileSystem(m->fs_type)) continue;
       if (char other = map->DriveAtRoot(child); other && other != parsed.drive) continue;
+    } else if (e->d_type == DT_REG && !identities) {
+      // The listing's type is enough: no per-entry system call.
     } else if (e->d_type == DT_REG || e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
       if (fstatat(dir_fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since it was listed
       if (S_ISLNK(st.st_mode)) {

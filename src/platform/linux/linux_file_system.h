@@ -26,7 +26,7 @@ class LinuxFileSystem : public FileSystem {
                   Listing detail = Listing::kFull) override;
   // The folder is opened once; each entry's type and identity come from fstatat relative to
   // it (no stat at all for folders the listing types itself).
-  Status ListForWalk(const std::string& path, std::vector<FindData>* entries) override;
+  Status ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities = true) override;
   uint32_t GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
   bool DeleteFile(const std::string& path) override;
