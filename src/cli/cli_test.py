@@ -15,6 +15,15 @@ SOURCE = os.path.abspath(sys.argv[2])
 del sys.argv[1:3]
 
 
+def nobody_can_run():
+    """Whether the build's program runs as the user nobody (root here, the build readable to all)."""
+    try:
+        return subprocess.run([os.path.abspath(CLI), "--help"], capture_output=True, user=65534, group=65534,
+                              extra_groups=[], cwd="/").returncode == 0
+    except OSError:
+        return False
+
+
 class CliTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="zefo-cli-test-")
@@ -284,12 +293,6 @@ class CliTest(unittest.TestCase):
         self.assertIn(os.path.join(tree, "huge.zip") + ": Heuristics.Limits.Exceeded.MaxFileSize FOUND", out.splitlines())
         self.assertIn("Detected: 2", out.splitlines())
         # Unreadable, as a user who may not read it (where that user can run the build's program).
-        def nobody_can_run():
-            try:
-                return subprocess.run([os.path.abspath(CLI), "--help"], capture_output=True, user=65534, group=65534,
-                                      extra_groups=[], cwd="/").returncode == 0
-            except OSError:
-                return False
         if os.geteuid() == 0 and nobody_can_run():
             for d in (self.tmp, tree):
                 os.chmod(d, 0o755)
@@ -302,6 +305,68 @@ class CliTest(unittest.TestCase):
                                capture_output=True, text=True, user=65534, group=65534, extra_groups=[], cwd="/",
                                env=dict(os.environ, HOME=own, XDG_DATA_HOME=own))
             self.assertIn(secret + ": Unreadable SKIPPED", p.stdout.splitlines(), p.stderr)
+
+    def test_a_missing_target_is_said_and_the_others_are_scanned(self):
+        eicar = os.path.join(SOURCE, "samples", "eicar.com")
+        clean = self.path("clean.txt", b"hello")
+        missing = self.path("missing")
+        rc, out, err = self.run_cli("scan", eicar, missing)
+        self.assertEqual(rc, 1)
+        self.assertIn(eicar + ": EICAR-Test-File FOUND", out.splitlines())
+        self.assertIn("Detected: 1", out.splitlines())
+        self.assertEqual(err, "zefo-cli: %s: no such file or folder\n" % missing)
+        rc, out, err = self.run_cli("scan", missing, clean)
+        self.assertEqual(rc, 2)
+        self.assertIn("Files scanned: 1", out.splitlines())
+        self.assertEqual(err, "zefo-cli: %s: no such file or folder\n" % missing)
+        rc, out, err = self.run_cli("scan", missing, missing + "2")
+        self.assertEqual((rc, out, len(err.splitlines())), (2, "", 2))
+
+    def test_a_file_or_folder_that_cannot_be_read_is_an_error(self):
+        if os.geteuid() == 0 and not nobody_can_run():
+            self.skipTest("root reads every file, and the user nobody cannot run the build's program here")
+        tree = os.path.join(self.tmp, "tree")
+        os.makedirs(os.path.join(tree, "locked"))
+        secret = os.path.join(tree, "secret.txt")
+        with open(secret, "w") as f:
+            f.write("secret")
+        with open(os.path.join(tree, "locked", "inside.txt"), "w") as f:
+            f.write("inside")
+        with open(os.path.join(tree, "plain.txt"), "w") as f:
+            f.write("plain")
+        os.chmod(secret, 0o600 if os.geteuid() == 0 else 0)
+        os.chmod(os.path.join(tree, "locked"), 0o700 if os.geteuid() == 0 else 0)
+        # Readable again before the test's folder is removed.
+        self.tearDown = lambda: (os.chmod(os.path.join(tree, "locked"), 0o755), CliTest.tearDown(self))
+        for d in (self.tmp, tree):
+            os.chmod(d, 0o755)
+        own = os.path.join(self.tmp, "user")
+        os.makedirs(own)
+
+        def scan(*args):
+            kw = {}
+            if os.geteuid() == 0:  # as a user who may not read them
+                os.chown(own, 65534, 65534)
+                kw = dict(user=65534, group=65534, extra_groups=[])
+            p = subprocess.run([os.path.abspath(CLI), "--machine=" + os.path.join(own, "machine"),
+                                "--app-folder=" + os.path.dirname(os.path.abspath(CLI)), "scan", *args],
+                               capture_output=True, text=True, cwd="/", timeout=60,
+                               env=dict(os.environ, HOME=own, XDG_DATA_HOME=own, XDG_CACHE_HOME=own), **kw)
+            return p.returncode, p.stdout.splitlines(), p.stderr.splitlines()
+        rc, out, err = scan("--show-skipped", tree)
+        self.assertEqual(rc, 2)
+        self.assertEqual(sorted(err), sorted([secret + ": Access denied",
+                                              os.path.join(tree, "locked") + ": Access denied"]))
+        self.assertIn("Not fully scanned: 2", out)
+        self.assertIn(secret + ": Unreadable SKIPPED", out)
+        self.assertIn(os.path.join(tree, "locked") + ": Unreadable SKIPPED", out)
+        rc, out, err = scan(secret)
+        self.assertEqual((rc, err), (2, [secret + ": Access denied"]))
+        shutil.copy(os.path.join(SOURCE, "samples", "eicar.com"), os.path.join(tree, "e.com"))
+        os.chmod(os.path.join(tree, "e.com"), 0o644)
+        rc, out, err = scan(tree)
+        self.assertEqual(rc, 1)  # something found outweighs the errors
+        self.assertEqual(len(err), 2)
 
     def test_a_file_written_while_it_is_read_is_not_fully_scanned(self):
         page = self.path("big.html", b"<html>" + b"x" * (60 << 20))

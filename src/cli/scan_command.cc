@@ -1,5 +1,6 @@
 // scan: walks files and folders and runs every file through the verdict pipeline.
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -23,11 +24,11 @@
 #include "scan/extension_filter.h"
 #include "scan/list_layouts.h"
 #include "scan/memory_scan.h"
+#include "scan/scan_job.h"
 #include "scan/scan_targets.h"
 #include "core/exclusion_list.h"
 #include "history/clean_file_cache.h"
 #include "service/row_scan.h"
-#include "service/tree_walk.h"
 #include "unpack/limit_options.h"
 #include "signatures/signature_table.h"
 
@@ -72,21 +73,45 @@ std::string ExcludedLine(CliContext& ctx, const std::string& machine_path, bool 
   return ctx.Shown(machine_path) + ": Excluded\n";
 }
 
-// What the pipeline's rows print: detections as they are; a file not fully scanned counted
-// once, shown with --show-skipped or made a detection of its own with --alert-exceeds-max.
-// Detections are kept for the fix and the history.
+// What a scan's outcomes print: detections as they are; a file not fully scanned counted
+// once, shown with --show-skipped or made a detection of its own with --alert-exceeds-max;
+// one that cannot be read said on stderr at once, as an error of the scan. Detections are
+// kept for the fix and the history.
 class RowOutput {
  public:
-  RowOutput(CliContext& ctx, const ScanOptions& o) : ctx_(ctx), o_(o) {}
+  // error_line: how an error line is written (with its line feed); none: on stderr.
+  RowOutput(CliContext& ctx, const ScanOptions& o, std::function<void(const std::string&)> error_line = nullptr)
+      : ctx_(ctx), o_(o), error_line_(std::move(error_line)) {}
 
+  std::string Take(const FileOutcome& outcome) {
+    std::string out;
+    for (const ObjectOutcome& object : outcome.objects) out += Take(object);
+    return out;
+  }
+
+  // A row the service sent: a detection, or an object not fully scanned named by its reason.
   std::string Take(const DetectionRecord& given) {
-    DetectionRecord row = given;
-    if (IsSkipRow(given)) {
+    ObjectOutcome object;
+    object.row = given;
+    object.skipped = IsSkipRow(given);
+    if (object.skipped && !SkipReasonFromName(given.name, &object.reason)) object.reason = SkipReason::kUnsupported;
+    return Take(object);
+  }
+
+  std::string Take(const ObjectOutcome& object) {
+    DetectionRecord row = object.row;
+    if (object.skipped) {
       // An archive's members come one after another.
-      const std::string file = given.path.substr(0, given.path.find("|> "));
+      const std::string file = row.path.substr(0, row.path.find("|> "));
       if (file != last_skipped_) ++skipped_, last_skipped_ = file;
-      if (!o_.alert_exceeds_max) return o_.show_skipped ? SkippedLine(ctx_, given, o_.json) : std::string();
-      row.name = "Heuristics.Limits.Exceeded." + given.name;
+      if (object.reason == SkipReason::kUnreadable) {
+        errors_ = true;
+        const std::string line = ctx_.Shown(row.path) + ": Access denied\n";
+        if (error_line_) error_line_(line);
+        else std::cerr << line << std::flush;
+      }
+      if (!o_.alert_exceeds_max) return o_.show_skipped ? SkippedLine(ctx_, row, o_.json) : std::string();
+      row.name = LimitsExceededName(object.reason);
       row.status = kStatusValidNotDeleted;
     }
     ++detected_;
@@ -96,93 +121,76 @@ class RowOutput {
 
   uint64_t detected() const { return detected_; }
   uint64_t skipped() const { return skipped_; }
+  bool errors() const { return errors_; }
   const std::vector<DetectionRecord>& found() const { return found_; }
 
  private:
   CliContext& ctx_;
   const ScanOptions& o_;
   uint64_t detected_ = 0, skipped_ = 0;
+  bool errors_ = false;
+  const std::function<void(const std::string&)> error_line_;
   std::string last_skipped_;
   std::vector<DetectionRecord> found_;
 };
 
-// Walks the targets while a pool checks the files; rows are printed in walk order whatever
-// the thread count.
+// The command line's view of the scan job: rows printed in walk order whatever the thread
+// count, what the exclusions leave out printed with --show-excluded.
 class Scanner {
  public:
   Scanner(CliContext& ctx, const ScanOptions& options, VerdictPipeline& pipeline, ScanProgressLine& progress)
       : ctx_(ctx),
         options_(options),
         progress_(progress),
-        output_(ctx, options),
-        pool_(options.threads,
-              [&pipeline, entry = options.entry](const std::string& path, WalkMemo* memo, ResultSink* sink) {
-                pipeline.Check(path, entry, sink, memo);
-              },
-              [this](const std::vector<DetectionRecord>& rows) { Print(rows); }) {}
+        output_(ctx, options, [&progress](const std::string& line) { progress.Print(line, true); }),
+        job_(Setup(pipeline)) {}
 
-  // One walk: what it asks of the drive roots is asked once; what the exclusions name is
-  // left out (a folder with all below it).
   void Walk(const std::string& path, bool is_folder) {
-    WalkMemo memo(&ctx_.fs());
-    if (options_.exclusions.empty()) {
-      // Nothing to leave out: the walk needs no host paths beside the machine paths.
-      ForEachFile(ctx_.fs(), path, is_folder, [this, &memo](const std::string& file) {
-        Add(file, &memo);
-        return true;
-      });
-      pool_.Finish();
-      return;
-    }
-    const WalkTarget top{ctx_.HostPath(path), path};
-    if (options_.exclusions.Excludes(top.host)) {
-      Excluded(top);
-    } else if (is_folder) {
-      TreeWalkCalls calls;
-      calls.file = [this, &memo](const WalkTarget& f) { Add(f.machine, &memo); };
-      calls.excluded = [this](const WalkTarget& t) { Excluded(t); };
-      WalkTree(ctx_.fs(), &options_.exclusions, top, calls);
-    } else {
-      Add(path, &memo);
-    }
-    pool_.Finish();
+    WalkItem top;
+    top.machine = path;
+    // The exclusions compare host paths; without any the walk needs none.
+    if (!options_.exclusions.empty()) top.host = ctx_.HostPath(path);
+    top.folder = is_folder;
+    job_.Scan(top, is_folder);
   }
 
-  uint64_t scanned() const { return scanned_; }
-  uint64_t ignored() const { return ignored_; }
+  uint64_t scanned() const { return job_.counts().scanned; }
+  uint64_t ignored() const { return job_.counts().ignored; }
   uint64_t detected() const { return output_.detected(); }
-  uint64_t excluded() const { return excluded_; }
+  uint64_t excluded() const { return job_.counts().excluded; }
   uint64_t skipped() const { return output_.skipped(); }
+  bool errors() const { return output_.errors(); }
   const std::vector<DetectionRecord>& found() const { return output_.found(); }
 
  private:
-  void Add(const std::string& path, WalkMemo* memo) {
-    ++scanned_;
-    progress_.FileReached();
-    if (options_.settings.On(Option::kFilterByExtension) && !PassesExtensionFilter(path)) {
-      ++ignored_;
-      return;
+  ScanJobSetup Setup(VerdictPipeline& pipeline) {
+    ScanJobSetup s;
+    s.fs = &ctx_.fs();
+    s.threads = options_.threads;
+    s.filter_by_extension = options_.settings.On(Option::kFilterByExtension);
+    s.identities = pipeline.environment().cache != nullptr;
+    s.check = [&pipeline, entry = options_.entry](const PoolFile& f, ResultSink* sink) {
+      pipeline.Check(f.path, entry, sink, f.memo, f.identified ? &f.identity : nullptr);
+    };
+    if (!options_.exclusions.empty()) {
+      s.leaves_out = [this](const WalkItem& item) { return options_.exclusions.Excludes(item.host); };
     }
-    pool_.Add(path, memo);
-  }
-
-  void Excluded(const WalkTarget& t) {
-    ++excluded_;
-    if (options_.show_excluded) progress_.Print(ExcludedLine(ctx_, t.machine, options_.json));
-  }
-
-  void Print(const std::vector<DetectionRecord>& rows) {
-    std::string out;
-    for (const DetectionRecord& row : rows) out += output_.Take(row);
-    progress_.Print(out);
+    s.file_reached = [this] { progress_.FileReached(); };
+    s.outcome = [this](const FileOutcome& o) {
+      if (o.outcome == Outcome::kExcluded) {
+        if (options_.show_excluded) progress_.Print(ExcludedLine(ctx_, o.file.machine, options_.json));
+      } else if (!o.objects.empty()) {
+        progress_.Print(output_.Take(o));
+      }
+    };
+    return s;
   }
 
   CliContext& ctx_;
   const ScanOptions& options_;
   ScanProgressLine& progress_;
   RowOutput output_;
-  uint64_t scanned_ = 0, ignored_ = 0, excluded_ = 0;
-  CheckPool pool_;  // last: it ends first, passing on its last rows
+  ScanJob job_;  // last: it ends first, passing on its last outcomes
 };
 
 // Counts what the Process Scan reaches; it is never stopped.
@@ -223,6 +231,10 @@ int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
   }
   return rows.count() ? kExitFound : kExitOk;
 }
+
+// Something found is 1; else a target missing or a file or folder that could not be read
+// is 2; else 0.
+int ExitStatus(uint64_t detected, bool errors) { return detected ? kExitFound : errors ? kExitUsage : kExitOk; }
 
 int Usage(const std::string& why) { return CliContext::Fail(kExitUsage, why + "\n" + UsageOf("scan")); }
 
@@ -276,7 +288,8 @@ void PrintSummary(uint64_t scanned, uint64_t ignored, uint64_t excluded, uint64_
 }
 
 // The walk and the checks done by a running zefod; rows printed as they come, in walk order.
-int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std::pair<std::string, bool>>& targets) {
+int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std::pair<std::string, bool>>& targets,
+                   bool missing) {
   const auto start = std::chrono::steady_clock::now();
   CliScanSummary record;
   record.kind = o.history_kind;
@@ -311,7 +324,7 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
   record.skipped = output.skipped();
   record.rows = output.found();
   RecordCliScan(ctx, record);
-  return output.detected() ? kExitFound : kExitOk;
+  return ExitStatus(output.detected(), missing || output.errors());
 }
 
 }  // namespace
@@ -383,16 +396,23 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
       named.push_back(p);
     }
   }
+  // A target that is not there is said, and the others are scanned all the same.
+  bool missing = false;
   for (const std::string& p : named) {
     const std::string m = ctx.MachinePath(p);
     const uint32_t a = m.empty() ? attr::kInvalid : ctx.fs().GetAttributes(m);
-    if (a == attr::kInvalid) return CliContext::Fail(kExitUsage, p + ": no such file or folder");
+    if (a == attr::kInvalid) {
+      CliContext::Fail(kExitUsage, p + ": no such file or folder");
+      missing = true;
+      continue;
+    }
     targets.emplace_back(m, (a & attr::kDirectory) != 0);
   }
+  if (targets.empty()) return kExitUsage;
   if (!o.service.empty()) {
     if (o.db_given) return Usage("--service scans with the service's database; --db cannot be given");
     if (o.entry == Entry::kProcess) return Usage("--service scans with the file and real-time entries");
-    return RunServiceScan(ctx, o, targets);
+    return RunServiceScan(ctx, o, targets, missing);
   }
   SignatureTable table;
   if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
@@ -425,7 +445,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   record.skipped = scanner.skipped();
   record.rows = scanner.found();
   RecordCliScan(ctx, record);
-  return scanner.detected() ? kExitFound : kExitOk;
+  return ExitStatus(scanner.detected(), missing || scanner.errors());
 }
 
 }  // namespace zefo

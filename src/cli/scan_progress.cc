@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/machine_path.h"
+#include "scan/walker.h"
 
 namespace zefo {
 namespace {
@@ -21,13 +21,14 @@ constexpr char kClearLine[] = "\r\033[K";
 bool ForEachFile(FileSystem& fs, const std::string& path, bool is_folder,
                  const std::function<bool(const std::string& path)>& on_file) {
   if (!is_folder) return on_file(path);
-  std::vector<FindData> entries;
-  if (!fs.ListFolder(path, &entries, FileSystem::Listing::kKinds)) return true;
-  for (const FindData& e : entries) {
-    if (e.attributes & attr::kReparsePoint) continue;
-    if (!ForEachFile(fs, JoinMachinePath(path, e.name), (e.attributes & attr::kDirectory) != 0, on_file)) return false;
-  }
-  return true;
+  bool went_on = true;
+  WalkCalls calls;
+  calls.identities = false;
+  calls.file = [&](const WalkItem& f) { went_on = on_file(f.machine); };
+  calls.stop = [&] { return !went_on; };
+  WalkItem top;
+  top.machine = path;
+  return Walker(&fs, std::move(calls)).WalkFolder(top) && went_on;
 }
 
 ScanProgressLine::ScanProgressLine(FileSystem* fs, std::vector<std::pair<std::string, bool>> targets, bool enabled)
@@ -62,11 +63,11 @@ void ScanProgressLine::Stop() {
 }
 
 
-void ScanProgressLine::Print(const std::string& text) {
+void ScanProgressLine::Print(const std::string& text, bool error) {
   if (text.empty()) return;
   std::lock_guard lock(mu_);
   if (enabled_) std::cerr << kClearLine << std::flush;
-  std::cout << text << std::flush;
+  (error ? std::cerr : std::cout) << text << std::flush;
   if (enabled_ && !stop_) Draw();
 }
 

@@ -32,8 +32,8 @@ class ScanProgressLine {
 
   // One more file reached by the scan.
   void FileReached() { scanned_.fetch_add(1, std::memory_order_relaxed); }
-  // Writes text to stdout, clearing the progress line first.
-  void Print(const std::string& text);
+  // Writes text to stdout (or to stderr), clearing the progress line first.
+  void Print(const std::string& text, bool error = false);
   void Stop();
 
  private:

@@ -45,12 +45,17 @@ bool NameHasAutorun(const std::string& path) {
 
 }  // namespace
 
-void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* given_sink, WalkMemo* walk) {
+void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* given_sink, WalkMemo* walk,
+                            const FileIdentity* listed) {
   const Settings options = env_.options ? env_.options() : Settings();
   // A file found clean before and unchanged since is not opened.
   FileIdentity before;
-  bool known = env_.cache && env_.files->fs()->Identify(path, &before);
-  const std::string fact = known ? CacheFact(path, entry, options, walk, before) : std::string();
+  bool known = false;
+  if (env_.cache) {
+    if (listed) before = *listed, known = true;
+    else known = env_.files->fs()->Identify(path, &before);
+  }
+  std::string fact = known ? CacheFact(path, entry, options, walk, before) : std::string();
   if (!fact.empty() && env_.cache->KnownClean(fact)) return;
   // The one open of the file: the archive scan and every check read through it.
   const int32_t handle = OpenFileForRead(*env_.files, path);
@@ -80,6 +85,14 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
     return;
   }
   // What is read must all be of one state of the file: the one looked up, else the one opened.
+  // A file listed in one state and opened in another is judged as it was opened, and its
+  // verdict is not remembered for the state listed.
+  if (listed) {
+    FileIdentity opened;
+    known = env_.files->IdentityWhenOpened(handle, &opened);
+    if (!known || !SameState(opened, before)) fact.clear();
+    if (known) before = opened;
+  }
   if (!known) known = env_.files->IdentityWhenOpened(handle, &before);
   const bool unpacker = std::any_of(env_.stages.begin(), env_.stages.end(),
                                     [](const StageRow& row) { return std::string_view(row.name) == "unpack"; });
@@ -151,7 +164,7 @@ std::string VerdictPipeline::CacheFact(const std::string& path, Entry entry, con
     fact.append(b, 8);
   };
   put(env_.signatures ? env_.signatures->identity() : 0);
-  put(StagesIdentity());
+  put(stages_identity_);
   put(static_cast<uint64_t>(env_.max_member_bytes));
   fact.push_back(static_cast<char>('0' + static_cast<int>(entry)));
   fact.push_back(heuristics ? 'H' : '-');

@@ -73,15 +73,18 @@ inline bool IsSkipRow(const DetectionRecord& row) { return row.status == kStatus
 
 class VerdictPipeline {
  public:
-  explicit VerdictPipeline(PipelineEnvironment env) : env_(std::move(env)) {}
+  explicit VerdictPipeline(PipelineEnvironment env) : env_(std::move(env)), stages_identity_(StagesIdentity()) {}
 
   void CheckFile(const std::string& path) { Check(path, Entry::kFile, env_.main_list); }
   void CheckFileRealTime(const std::string& path) { Check(path, Entry::kRealTime, env_.realtime_list); }
   void CheckProcessFile(const std::string& path) { Check(path, Entry::kProcess, env_.main_list); }
 
   // Runs the chain of an entry point; rows (archive members included) go to sink. A walk
-  // passes its memo so that what it asks of each drive root is asked once.
-  void Check(const std::string& path, Entry entry, ResultSink* sink, WalkMemo* walk = nullptr);
+  // passes its memo so that what it asks of each drive root is asked once, and the file's
+  // identity as its folder's listing told it, so that the file is not looked up again to be
+  // found in the clean-file cache.
+  void Check(const std::string& path, Entry entry, ResultSink* sink, WalkMemo* walk = nullptr,
+             const FileIdentity* listed = nullptr);
 
   const PipelineEnvironment& environment() const { return env_; }
 
@@ -99,6 +102,7 @@ class VerdictPipeline {
                     WalkMemo* walk, std::string* size_text);
 
   PipelineEnvironment env_;
+  const uint64_t stages_identity_;  // StagesIdentity(), asked once
 };
 
 }  // namespace zefo

@@ -85,6 +85,10 @@ struct FindData {
   std::string name;     // the entry's name, no folder part
   uint32_t attributes;  // attr:: bits; kDirectory for folders
   int64_t size;         // bytes, 0 for folders
+  // A regular file's identity, told by ListForWalk (identified true) as the listing's folder
+  // was open: asked relative to it, never by the file's whole path.
+  bool identified = false;
+  FileIdentity identity;
 };
 
 class FileSystem {
@@ -115,6 +119,13 @@ class FileSystem {
   // Returns false (and an empty list) when the folder cannot be listed.
   virtual bool ListFolder(const std::string& path, std::vector<FindData>* entries,
                           Listing detail = Listing::kFull) = 0;
+
+  // What a walk needs of a folder, in one open of it: the entries as ListFolder's kKinds
+  // gives them, and with identities each regular file (or link to one) with its identity. Ok
+  // with no entries for the folders a listing leaves out; kAccessDenied when the folder is there
+  // and cannot be listed; kNotFound when it is gone or no folder. The folder is closed before
+  // it returns.
+  virtual Status ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities = true);
 
   // Attributes of a file or folder, attr::kInvalid when it does not exist. A link to a folder
   // answers kReparsePoint with kDirectory here (a listing shows it without kDirectory).

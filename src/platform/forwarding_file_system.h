@@ -22,6 +22,9 @@ class ForwardingFileSystem : public FileSystem {
   bool ListFolder(const std::string& path, std::vector<FindData>* entries, Listing detail) override {
     return inner_->ListFolder(path, entries, detail);
   }
+  Status ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities) override {
+    return inner_->ListForWalk(path, entries, identities);
+  }
   uint32_t GetAttributes(const std::string& path) override { return inner_->GetAttributes(path); }
   bool SetAttributes(const std::string& path, uint32_t a) override { return inner_->SetAttributes(path, a); }
   bool DeleteFile(const std::string& path) override { return inner_->DeleteFile(path); }

@@ -17,15 +17,20 @@ class RowList : public ResultSink {
 }  // namespace
 
 struct CheckPool::Chunk {
-  std::vector<std::pair<std::string, WalkMemo*>> files;
-  std::vector<DetectionRecord> rows;  // of all its files, in order
+  std::vector<PoolFile> files;
+  std::vector<std::vector<DetectionRecord>> rows;  // of each file, in order
   bool done = false;
 };
 
-CheckPool::CheckPool(int threads, CheckFn check, RowsFn on_rows)
+CheckPool::CheckPool(int threads, FileCheckFn check, FileRowsFn on_rows)
     : check_(std::move(check)), on_rows_(std::move(on_rows)), inline_(threads <= 1) {
   for (int t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
 }
+
+CheckPool::CheckPool(int threads, CheckFn check, RowsFn on_rows)
+    : CheckPool(
+          threads, [check = std::move(check)](const PoolFile& f, ResultSink* sink) { check(f.path, f.memo, sink); },
+          [on_rows = std::move(on_rows)](const PoolFile&, const std::vector<DetectionRecord>& rows) { on_rows(rows); }) {}
 
 CheckPool::~CheckPool() {
   Finish();
@@ -37,15 +42,15 @@ CheckPool::~CheckPool() {
   for (std::thread& t : workers_) t.join();
 }
 
-void CheckPool::Add(const std::string& path, WalkMemo* memo) {
+void CheckPool::Add(PoolFile file) {
   if (inline_) {
     RowList rows;
-    check_(path, memo, &rows);
-    if (!rows.rows.empty()) on_rows_(rows.rows);
+    if (!file.decided) check_(file, &rows);
+    if (file.decided || !rows.rows.empty()) on_rows_(file, rows.rows);
     return;
   }
   if (!open_) open_ = std::make_unique<Chunk>();
-  open_->files.emplace_back(path, memo);
+  open_->files.push_back(std::move(file));
   if (open_->files.size() >= kChunkFiles) Seal();
 }
 
@@ -85,9 +90,13 @@ void CheckPool::CheckOne(std::unique_lock<std::mutex>& lock) {
 void CheckPool::CheckNext(std::unique_lock<std::mutex>& lock) {
   Chunk* c = chunks_[claimed_++].get();
   lock.unlock();
-  RowList rows;
-  for (const auto& [path, memo] : c->files) check_(path, memo, &rows);
-  c->rows = std::move(rows.rows);
+  std::vector<std::vector<DetectionRecord>> rows(c->files.size());
+  for (size_t i = 0; i < c->files.size(); ++i) {
+    RowList file_rows;
+    if (!c->files[i].decided) check_(c->files[i], &file_rows);
+    rows[i] = std::move(file_rows.rows);
+  }
+  c->rows = std::move(rows);
   lock.lock();
   c->done = true;
 }
@@ -97,9 +106,13 @@ void CheckPool::PassOnDone(std::unique_lock<std::mutex>& lock) {
     std::unique_ptr<Chunk> c = std::move(chunks_.front());
     chunks_.pop_front();
     --claimed_;
-    if (c->rows.empty()) continue;
+    bool any = false;
+    for (size_t i = 0; i < c->rows.size(); ++i) any = any || c->files[i].decided || !c->rows[i].empty();
+    if (!any) continue;
     lock.unlock();  // the rows are printed without holding up the workers
-    on_rows_(c->rows);
+    for (size_t i = 0; i < c->rows.size(); ++i) {
+      if (c->files[i].decided || !c->rows[i].empty()) on_rows_(c->files[i], c->rows[i]);
+    }
     lock.lock();
   }
 }

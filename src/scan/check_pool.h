@@ -17,22 +17,47 @@
 
 #include "core/walk_memo.h"
 #include "detection/detection_record.h"
+#include "platform/file_system.h"
 
 namespace zefo {
 
+// One file handed to the pool: its path, the memo of the walk that reached it, and its
+// identity when its folder's listing told it.
+struct PoolFile {
+  std::string path;
+  std::string host;  // its host path, when the walk keeps them
+  WalkMemo* memo = nullptr;
+  bool identified = false;
+  FileIdentity identity;
+  // Not to be checked: its outcome is known already, and on_rows is told it (with no rows)
+  // in its place in walk order.
+  bool decided = false;
+};
+
 class CheckPool {
  public:
-  // check(path, memo, sink) puts a file's rows into sink; on_rows(rows) takes them.
+  // check(file, sink) puts a file's rows into sink; on_rows(file, rows) takes them, once for
+  // each file that gave rows and for each file handed in decided.
+  using FileCheckFn = std::function<void(const PoolFile& file, ResultSink* sink)>;
+  using FileRowsFn = std::function<void(const PoolFile& file, const std::vector<DetectionRecord>& rows)>;
+  // The same by path and memo alone.
   using CheckFn = std::function<void(const std::string& path, WalkMemo* memo, ResultSink* sink)>;
   using RowsFn = std::function<void(const std::vector<DetectionRecord>& rows)>;
 
+  CheckPool(int threads, FileCheckFn check, FileRowsFn on_rows);
   CheckPool(int threads, CheckFn check, RowsFn on_rows);
   ~CheckPool();  // finishes every file handed in
   CheckPool(const CheckPool&) = delete;
   CheckPool& operator=(const CheckPool&) = delete;
 
-  // Hands in one file of the walk that owns memo; memo must live until Finish returns.
-  void Add(const std::string& path, WalkMemo* memo);
+  // Hands in one file of the walk that owns its memo; the memo must live until Finish returns.
+  void Add(PoolFile file);
+  void Add(const std::string& path, WalkMemo* memo) {
+    PoolFile f;
+    f.path = path;
+    f.memo = memo;
+    Add(std::move(f));
+  }
   // Waits until every file handed in is checked and its rows are passed on.
   void Finish();
 
@@ -44,8 +69,8 @@ class CheckPool {
   void CheckNext(std::unique_lock<std::mutex>&);   // claims it, checks it outside the lock
   void PassOnDone(std::unique_lock<std::mutex>&);  // the leading finished chunks, in order
 
-  const CheckFn check_;
-  const RowsFn on_rows_;
+  const FileCheckFn check_;
+  const FileRowsFn on_rows_;
   const bool inline_;
   std::unique_ptr<Chunk> open_;  // being filled by the caller
   std::mutex mu_;

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "core/file_helpers.h"
+#include "detection/pipeline.h"
 #include "scan/extension_filter.h"
+#include "scan/walker.h"
 
 namespace zefo {
 namespace {
@@ -111,6 +113,8 @@ void ScannerPage::ShowRunning(const std::string& what) {
 }
 
 void ScannerPage::ClickScan(int index) {
+  const PageScan kind = index >= 0 && index <= static_cast<int>(PageScan::kProcess) ? static_cast<PageScan>(index)
+                                                                                     : PageScan::kNone;
   ResetScanPage();
   if (env_.detections) env_.detections->Clear();
   if (env_.skipped) env_.skipped->Clear();
@@ -122,9 +126,9 @@ void ScannerPage::ClickScan(int index) {
   running_ = true;
   if (Options().On(Option::kEnableProtection) && env_.protection_active) *env_.protection_active = false;
 
-  if (index == 0 || index == 1) {
+  if (kind == PageScan::kFull || kind == PageScan::kQuick) {
     std::vector<std::string> roots;
-    if (index == 0) {
+    if (kind == PageScan::kFull) {
       roots = BuildDriveList(*env_.fs, env_.dlock, env_.lock_status);
     } else {
       const auto quick = BuildQuickTargets(*env_.fs);
@@ -134,7 +138,7 @@ void ScannerPage::ClickScan(int index) {
       std::lock_guard lock(mu_);
       targets_ = roots;
     }
-    ShowRunning(index == 0 ? "Full system Scan..." : "Quick Scan...");
+    ShowRunning(kind == PageScan::kFull ? "Full system Scan..." : "Quick Scan...");
     StartCounting();
     for (const std::string& root : roots) {
       if (!total_known_) break;
@@ -146,7 +150,7 @@ void ScannerPage::ClickScan(int index) {
       WalkFolder(root, true);
     }
     Closing(true);
-  } else if (index == 2 && pending_target().empty()) {
+  } else if (kind == PageScan::kCustom && pending_target().empty()) {
     const std::string folder = env_.pick_folder ? env_.pick_folder() : std::string();
     if (folder.empty()) {
       running_ = false;
@@ -162,14 +166,14 @@ void ScannerPage::ClickScan(int index) {
     ShowRunning("Scanning Path...");
     CountAndWalk(folder);
     Closing(false);
-  } else if (index == 2) {
+  } else if (kind == PageScan::kCustom) {
     {
       std::lock_guard lock(mu_);
       targets_ = {pending_target_};
     }
     CountAndWalk(pending_target());
     Closing(true);
-  } else if (index == 3) {
+  } else if (kind == PageScan::kProcess) {
     total_known_ = true;
     ShowRunning("Scanning Proces...");
     {
@@ -258,97 +262,89 @@ void ScannerPage::CountAndWalk(const std::string& target) {
   if (running_) WalkFolder(target, true);
 }
 
-bool ScannerPage::ListForWalk(const std::string& folder, bool top, std::string* base,
-                              std::vector<FindData>* entries) {
-  if (top) {
-    walk_enabled_ = true;
-    excluded_ = env_.exclusions ? env_.exclusions() : nullptr;
-  }
-  if (!walk_enabled_ || folder.empty() || Excluded(folder)) return false;
-  *base = WithBackslash(folder);
-  return env_.fs->ListFolder(*base, entries, FileSystem::Listing::kKinds);
+bool ScannerPage::StartWalk(const std::string& folder) {
+  walk_enabled_ = true;
+  excluded_ = env_.exclusions ? env_.exclusions() : nullptr;
+  return !folder.empty() && !Excluded(folder);
 }
 
 void ScannerPage::CountFiles(const std::string& folder, bool top) {
-  std::string base;
-  std::vector<FindData> entries;
-  if (!ListForWalk(folder, top, &base, &entries)) return;
-  for (const FindData& e : entries) {
-    if (!walk_enabled_) {
-      total_known_ = false;
-      break;
-    }
-    const std::string name = e.name.substr(0, e.name.find('\0'));
-    if (Excluded(base + name)) continue;
-    if (e.attributes & attr::kDirectory) {
-      CountFiles(base + name, false);
-    } else if (!(e.attributes & attr::kReparsePoint)) {  // links to folders are not followed
-      std::lock_guard lock(mu_);
-      ++job_.tally;
-    }
-    Yield();
-  }
+  if (top && !StartWalk(folder)) return;
+  if (!walk_enabled_) return;
+  WalkCalls calls;
+  calls.identities = false;  // the count needs only the kinds
+  calls.stop = [this] {
+    if (walk_enabled_) return false;
+    total_known_ = false;
+    return true;
+  };
+  calls.leaves_out = [this](const WalkItem& item) { return Excluded(item.machine); };
+  calls.file = [this](const WalkItem&) {
+    std::lock_guard lock(mu_);
+    ++job_.tally;
+  };
+  calls.after_entry = [this] { Yield(); };
+  WalkItem target;
+  target.machine = WithBackslash(folder);
+  Walker(env_.fs, std::move(calls)).WalkFolder(target);
 }
 
 void ScannerPage::WalkFolder(const std::string& folder, bool top) {
-  if (top) {  // one memo for the whole walk of a target
-    WalkMemo memo(env_.fs);
-    walk_memo_ = &memo;
-    if (env_.threads > 1 && env_.check_file) {
-      // The checks run beside the walk; files still waiting when Stop is pressed are not
-      // checked. Every row is in the list before the report.
-      CheckPool pool(
-          env_.threads,
-          [this](const std::string& path, WalkMemo* walk, ResultSink* sink) {
-            if (walk_enabled_) env_.check_file(path, walk, sink);
-          },
-          [this](const std::vector<DetectionRecord>& rows) {
-            if (!env_.detections) return;
-            for (const DetectionRecord& row : rows) env_.detections->AddDetectionRow(row, kScrollAfterRows);
-          });
-      pool_ = &pool;
-      WalkFolderBelow(folder, true);
-      pool.Finish();
-      pool_ = nullptr;
-    } else {
-      WalkFolderBelow(folder, true);
-    }
-    walk_memo_ = nullptr;
-    return;
-  }
-  WalkFolderBelow(folder, false);
-}
-
-void ScannerPage::WalkFolderBelow(const std::string& folder, bool top) {
-  std::string base;
-  std::vector<FindData> entries;
-  if (!ListForWalk(folder, top, &base, &entries)) return;
-  for (const FindData& e : entries) {
-    if (!walk_enabled_) break;
-    const std::string full = base + e.name.substr(0, e.name.find('\0'));
+  if (top && !StartWalk(folder)) return;
+  if (!walk_enabled_) return;
+  // One memo for the whole walk of a target.
+  WalkMemo memo(env_.fs);
+  walk_memo_ = &memo;
+  WalkCalls calls;
+  calls.identities = false;  // the page's check looks its files up itself
+  calls.stop = [this] {
     // The pause ends with Resume, or when the walk was stopped meanwhile (a Stop that the
     // program presses itself, as closing the window does).
+    if (!walk_enabled_) return true;
     while (paused_ && walk_enabled_) {
       if (env_.yield) env_.yield();
       if (paused_ && walk_enabled_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!walk_enabled_) break;
-    if (Excluded(full)) {
-      ++excluded_count_;
-      continue;
-    }
-    if (e.attributes & attr::kDirectory) {
-      if (!walk_enabled_) break;
-      {
-        std::lock_guard lock(mu_);
-        job_.current_folder = full + "\\*.*";
-      }
-      WalkFolder(full, false);
-    } else if (!(e.attributes & attr::kReparsePoint)) {
-      CheckReachedFile(full);
-    }
-    Yield();
+    return !walk_enabled_;
+  };
+  calls.leaves_out = [this](const WalkItem& item) { return Excluded(item.machine); };
+  calls.excluded = [this](const WalkItem&) { ++excluded_count_; };
+  calls.entering = [this](const WalkItem& sub) {
+    std::lock_guard lock(mu_);
+    job_.current_folder = sub.machine + "\\*.*";
+  };
+  calls.unreadable = [this](const WalkItem& sub, const Status&) {
+    // Not passed over: the folder is not fully scanned.
+    if (!env_.skipped) return;
+    DetectionRecord row{SkipReasonName(SkipReason::kUnreadable), sub.machine, "0"};
+    row.status = kStatusSkipped;
+    env_.skipped->AddDetectionRow(row, kScrollAfterRows);
+  };
+  calls.file = [this](const WalkItem& file) { CheckReachedFile(file.machine); };
+  calls.after_entry = [this] { Yield(); };
+  WalkItem target;
+  target.machine = WithBackslash(folder);
+  Walker walker(env_.fs, std::move(calls));
+  if (env_.threads > 1 && env_.check_file) {
+    // The checks run beside the walk; files still waiting when Stop is pressed are not
+    // checked. Every row is in the list before the report.
+    CheckPool pool(
+        env_.threads,
+        [this](const std::string& path, WalkMemo* walk, ResultSink* sink) {
+          if (walk_enabled_) env_.check_file(path, walk, sink);
+        },
+        [this](const std::vector<DetectionRecord>& rows) {
+          if (!env_.detections) return;
+          for (const DetectionRecord& row : rows) env_.detections->AddDetectionRow(row, kScrollAfterRows);
+        });
+    pool_ = &pool;
+    walker.WalkFolder(target);
+    pool.Finish();
+    pool_ = nullptr;
+  } else {
+    walker.WalkFolder(target);
   }
+  walk_memo_ = nullptr;
 }
 
 void ScannerPage::CheckReachedFile(const std::string& path) {
@@ -498,7 +494,7 @@ void ScannerPage::ClickStop() {
 void ScannerPage::ClickPause() {
   std::lock_guard lock(mu_);
   if (!view_.cmdPause.enabled) return;
-  const bool pause = view_.cmdPause.caption == "Pause";
+  const bool pause = !paused_;  // the job's state; the caption follows it
   paused_ = pause;
   view_.cmdStop.enabled = !pause;
   view_.cmdPause.caption = pause ? "Resume" : "Pause";

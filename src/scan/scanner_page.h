@@ -38,6 +38,9 @@ struct ScanSummary {
   std::vector<DetectionRecord> detections;  // the detection list's rows
 };
 
+// The scan buttons' kinds, in the order of the buttons (Scan(0) to Scan(3)).
+enum class PageScan { kFull, kQuick, kCustom, kProcess, kNone };
+
 // Said of a context-menu path that is neither a file nor a folder (title "Error !").
 constexpr char kInvalidScanPathMessage[] = "Can't Scan File or Folder !\r\nInvalid or Protected !";
 
@@ -128,12 +131,12 @@ class ScannerPage : public ScanProgress {
   void StartCounting();
   // The counting walk and the scanning walk of one target.
   void CountAndWalk(const std::string& target);
-  // What both walks do first: the top call enables the walk; false when the walk is off
-  // or the folder cannot be listed.
-  bool ListForWalk(const std::string& folder, bool top, std::string* base, std::vector<FindData>* entries);
+  // What both walks do on a target: the walk enabled, the exclusions read; false when the
+  // target is empty or left out.
+  bool StartWalk(const std::string& folder);
+  // The counting walk and the scanning walk (the one walker of every scan) below a folder.
   void CountFiles(const std::string& folder, bool top);
   void WalkFolder(const std::string& folder, bool top);
-  void WalkFolderBelow(const std::string& folder, bool top);  // WalkFolder's entries, memo set
   void CheckReachedFile(const std::string& path);  // counters, extension filter, check
   void StopScan();
   void SwitchToScanning();

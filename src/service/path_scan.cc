@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "core/walk_memo.h"
+#include "scan/scan_outcome.h"
+#include "scan/walker.h"
 #include "service/tree_walk.h"
 #include "unpack/content_kind.h"
 
 namespace zefo {
 namespace {
 
-using Target = WalkTarget;
+using Target = WalkItem;
 
 // One command's walk: what it found, and whether it is to stop.
 class Walk {
@@ -27,15 +29,18 @@ class Walk {
   Walk(const ScanScope& scope, CommandKind kind) : scope_(scope), kind_(kind), memo_(scope.fs) {}
 
   void Folder(const Target& folder) {
-    TreeWalkCalls calls;
+    WalkCalls calls;
     calls.stop = [this] { return Stopped(); };
+    calls.identities = scope_.engine->pipeline->environment().cache != nullptr;
+    if (scope_.exclusions) calls.leaves_out = [this](const Target& t) { return scope_.exclusions->Excludes(t.host); };
     calls.excluded = [this](const Target& t) { Skip(t); };
+    calls.unreadable = [this](const Target& f, const Status&) { Error(f.host, "Access denied"); };
     calls.file = [this](const Target& f) {
       if (!group_) return File(f);
       chunk_.push_back(f);
       if (chunk_.size() == kChunkFiles) Hand();
     };
-    WalkTree(*scope_.fs, scope_.exclusions, folder, calls);
+    Walker(scope_.fs, std::move(calls)).WalkFolder(folder);
   }
 
   // Checks one file and gives its lines; false when it could not be read.
@@ -45,11 +50,12 @@ class Walk {
       return;
     }
     if (scope_.tally) ++scope_.tally->scanned;
-    std::vector<std::string> skipped;
-    std::vector<std::string> names = CheckFileNames(*scope_.engine, f.machine, &memo_, Entry::kFile, &skipped);
+    std::vector<SkipReason> skipped;
+    std::vector<std::string> names = CheckFileNames(*scope_.engine, f.machine, &memo_, Entry::kFile, &skipped,
+                                                    f.identified ? &f.identity : nullptr);
     if (scope_.tally && !skipped.empty()) ++scope_.tally->skipped;
     if (scope_.alert_exceeds_max) {
-      for (const std::string& reason : skipped) names.push_back("Heuristics.Limits.Exceeded." + reason);
+      for (SkipReason reason : skipped) names.push_back(LimitsExceededName(reason));
     }
     if (names.empty()) return;
     found_ = true;
@@ -133,7 +139,9 @@ void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path)
     scope.reply(ScanReply::Error(path, "Not an absolute path"));
     return;
   }
-  const Target top{TidyHostPath(path), scope.fs->ToMachinePath(path)};
+  Target top;
+  top.host = TidyHostPath(path);
+  top.machine = scope.fs->ToMachinePath(path);
   Walk walk(scope, kind);
   if (walk.Excluded(top)) return;
   struct stat st;

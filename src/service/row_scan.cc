@@ -7,32 +7,17 @@
 #include <cerrno>
 #include <memory>
 
-#include "core/walk_memo.h"
-#include "scan/extension_filter.h"
+#include "scan/scan_job.h"
 #include "service/tree_walk.h"
 
 namespace zefo {
 namespace {
 
-class RowSink : public ResultSink {
- public:
-  RowSink(const ScanScope& scope, const WalkTarget& file) : scope_(scope), file_(file) {}
-  void AddDetectionRow(const DetectionRecord& row, int) override {
-    // The row's path is the file's machine path, an archive member's with "|> " and its name.
-    std::string path = row.path.compare(0, file_.machine.size(), file_.machine) == 0
-                           ? file_.host + row.path.substr(file_.machine.size())
-                           : file_.host;
-    scope_.reply(ScanReply::RowLine((IsSkipRow(row) ? "SKIP " : "ROW ") + row.size + " " +
-                                    std::to_string(row.name.size()) + ":" + row.name + path));
-    if (scope_.tally && !IsSkipRow(row)) scope_.tally->Detected(path, row.name);
-    if (scope_.tally && IsSkipRow(row) && !skipped_) ++scope_.tally->skipped, skipped_ = true;  // once a file
-  }
-
- private:
-  const ScanScope& scope_;
-  const WalkTarget& file_;
-  bool skipped_ = false;
-};
+// The host path of one object of a file's outcome (an archive member's with "|> " and its name).
+std::string HostPathOf(const WalkItem& file, const DetectionRecord& row) {
+  return row.path.compare(0, file.machine.size(), file.machine) == 0 ? file.host + row.path.substr(file.machine.size())
+                                                                      : file.host;
+}
 
 }  // namespace
 
@@ -74,12 +59,6 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   for (int box = 1; box <= kOptionCount; ++box) options.Store(box, argument[box - 1] - '0');
   const Entry entry = argument[kOptionCount] == 'r' ? Entry::kRealTime : Entry::kFile;
   const std::string path = argument.substr(blank + 1);
-  uint64_t scanned = 0, ignored = 0, excluded = 0;
-  const auto exclude = [&](const WalkTarget& t) {
-    ++excluded;
-    if (scope.tally) ++scope.tally->excluded;
-    scope.reply(ScanReply::RowLine("EXCLUDED " + t.host));
-  };
   struct stat st;
   if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0) {
     scope.reply(ScanReply::RowLine("ERROR " + path + ": " + (errno == EACCES ? "Access denied" : "No such file or folder")));
@@ -89,31 +68,46 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   PipelineEnvironment env = scope.engine->pipeline->environment();
   env.options = [options] { return options; };
   VerdictPipeline pipeline(std::move(env));
-  WalkMemo memo(scope.fs);
-  const auto check = [&](const WalkTarget& f) {
-    ++scanned;
+  ScanJobSetup setup;
+  setup.fs = scope.fs;
+  setup.filter_by_extension = options.On(Option::kFilterByExtension);
+  setup.identities = pipeline.environment().cache != nullptr;
+  setup.check = [&](const PoolFile& f, ResultSink* sink) {
+    pipeline.Check(f.path, entry, sink, f.memo, f.identified ? &f.identity : nullptr);
+  };
+  if (scope.exclusions) {
+    setup.leaves_out = [&](const WalkItem& item) { return scope.exclusions->Excludes(item.host); };
+  }
+  setup.stop = [&] { return scope.cancelled && scope.cancelled(); };
+  setup.file_reached = [&] {
     if (scope.tally) ++scope.tally->scanned;
-    if (options.On(Option::kFilterByExtension) && !PassesExtensionFilter(f.machine)) {
-      ++ignored;
+  };
+  setup.outcome = [&](const FileOutcome& o) {
+    if (o.outcome == Outcome::kExcluded) {
+      if (scope.tally) ++scope.tally->excluded;
+      scope.reply(ScanReply::RowLine("EXCLUDED " + o.file.host));
       return;
     }
-    RowSink rows(scope, f);
-    pipeline.Check(f.machine, entry, &rows, &memo);
+    bool skipped = false;
+    for (const ObjectOutcome& object : o.objects) {
+      const DetectionRecord& row = object.row;
+      const std::string host = HostPathOf(o.file, row);
+      scope.reply(ScanReply::RowLine((object.skipped ? "SKIP " : "ROW ") + row.size + " " +
+                                     std::to_string(row.name.size()) + ":" + row.name + host));
+      if (scope.tally && !object.skipped) scope.tally->Detected(host, row.name);
+      skipped = skipped || object.skipped;
+    }
+    if (scope.tally && skipped) ++scope.tally->skipped;  // once a file
   };
-  const WalkTarget top{TidyHostPath(path), scope.fs->ToMachinePath(path)};
-  if (scope.exclusions && scope.exclusions->Excludes(top.host)) {
-    exclude(top);
-  } else if (S_ISDIR(st.st_mode)) {
-    TreeWalkCalls calls;
-    calls.file = check;
-    calls.excluded = exclude;
-    calls.stop = [&] { return scope.cancelled && scope.cancelled(); };
-    WalkTree(*scope.fs, scope.exclusions, top, calls);
-  } else {
-    check(top);
-  }
-  scope.reply(ScanReply::RowLine("SUMMARY " + std::to_string(scanned) + " " + std::to_string(ignored) + " " +
-                                 std::to_string(excluded)));
+  ScanJob job(std::move(setup));
+  WalkItem top;
+  top.host = TidyHostPath(path);
+  top.machine = scope.fs->ToMachinePath(path);
+  top.folder = S_ISDIR(st.st_mode);
+  job.Scan(top, top.folder);
+  const ScanCounts& counts = job.counts();
+  const uint64_t scanned = counts.scanned, ignored = counts.ignored, excluded = counts.excluded;
+  scope.reply(ScanReply::RowLine("SUMMARY " + std::to_string(scanned) + " " + std::to_string(ignored) + " " + std::to_string(excluded)));
 }
 
 }  // namespace zefo

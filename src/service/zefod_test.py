@@ -383,7 +383,7 @@ print(c.scan_stream(b'hello'))
 @unittest.skipUnless(IS_ROOT, "the trust cases need root (a service that can take a client's identity)")
 class Trust(unittest.TestCase):
     def setUp(self):
-        self.svc = Service("LocalSocketMode 666\n")
+        self.svc = Service("LocalSocketMode 666\nMaxFileSize 5M\n")
         self.addCleanup(self.svc.stop)
         self.secret_dir = os.path.join(self.svc.dir, "private")
         os.mkdir(self.secret_dir, 0o700)
@@ -425,6 +425,54 @@ class Trust(unittest.TestCase):
         multi = self.as_nobody(b"zMULTISCAN " + self.svc.dir.encode() + b"\0")
         self.assertEqual(sorted(multi.split(b"\0")), sorted(walk.split(b"\0")))
         self.assertEqual(self.as_nobody(instream(EICAR)), b"stream: EICAR-Test-File FOUND\0")
+
+    def test_one_tree_has_the_same_outcomes_through_every_door(self):
+        # Found, clean, not fully scanned (a member over its limit, an encrypted one), and a
+        # folder the client may not enter: the command line alone, the command line through
+        # the service, and the service's own walks, each as a user who may not read all.
+        tree = os.path.join(self.svc.dir, "table")
+        os.makedirs(os.path.join(tree, "closed"))
+        shutil.copy(os.path.join(SAMPLES, "eicar.com"), os.path.join(tree, "found.com"))
+        shutil.copy(os.path.join(SAMPLES, "eicar.com"), os.path.join(tree, "closed", "inside.com"))
+        with open(os.path.join(tree, "plain.txt"), "w") as f:
+            f.write("hello")
+        with open(os.path.join(tree, "huge.zip"), "wb") as f:
+            f.write(b"PK\x03\x04" + os.urandom(6 << 20))
+        subprocess.run(["zip", "-q", "-j", "-P", "pw", os.path.join(tree, "locked.zip"), os.path.join(tree, "plain.txt")],
+                       check=True)
+        for p in [tree] + [os.path.join(tree, n) for n in os.listdir(tree)]:
+            os.chmod(p, 0o755 if os.path.isdir(p) else 0o644)
+        os.chmod(os.path.join(tree, "closed"), 0o700)
+        own = os.path.join(self.svc.dir, "nobody")
+        os.makedirs(own)
+        os.chown(own, 65534, 65534)
+        # The member over its limit: the service's MaxFileSize is 5M, and so is the command line's.
+        base = [CLI, "--app-folder=" + self.svc.app, "--machine=" + os.path.join(own, "machine"), "scan", "--archives",
+                "--show-skipped", "--max-filesize=5M"]
+
+        def cli(*args):
+            p = subprocess.run(base + list(args) + [tree], capture_output=True, text=True, user=65534, group=65534,
+                               extra_groups=[], cwd="/", env=dict(os.environ, HOME=own, XDG_DATA_HOME=own,
+                                                                  XDG_CACHE_HOME=own), timeout=60)
+            # stderr: the errors of the scan (the archive readers' messages are the command line's own).
+            return (p.returncode, [l for l in p.stdout.splitlines() if not l.startswith("Time: ")],
+                    sorted(l for l in p.stderr.splitlines() if l.endswith(": Access denied")))
+        alone = cli()
+        served = cli("--service=" + self.svc.sock)
+        self.assertEqual(served, alone)
+        rc, out, err = alone
+        self.assertEqual(rc, 1)
+        self.assertIn(os.path.join(tree, "found.com") + ": EICAR-Test-File FOUND", out)
+        self.assertIn(os.path.join(tree, "huge.zip") + ": MaxFileSize SKIPPED", out)
+        self.assertIn(os.path.join(tree, "locked.zip") + "|> plain.txt: Encrypted SKIPPED", out)
+        self.assertIn(os.path.join(tree, "closed") + ": Unreadable SKIPPED", out)
+        self.assertIn("Not fully scanned: 3", out)
+        self.assertEqual(err, [os.path.join(tree, "closed") + ": Access denied"])
+        self.assertFalse([l for l in out if "inside.com" in l])
+        for command in (b"CONTSCAN", b"MULTISCAN"):
+            reply = sorted(self.as_nobody(b"z" + command + b" " + tree.encode() + b"\0").decode().split("\0")[:-1])
+            self.assertEqual(reply, [os.path.join(tree, "closed") + ": Access denied. ERROR",
+                                     os.path.join(tree, "found.com") + ": EICAR-Test-File FOUND"], command)
 
     def test_only_root_or_the_group_stops_or_reloads(self):
         self.assertEqual(self.as_nobody(b"zRELOAD\0"), b"RELOAD: Access denied. ERROR\0")

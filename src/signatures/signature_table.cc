@@ -1,5 +1,7 @@
 #include "signatures/signature_table.h"
 
+#include <algorithm>
+
 #include "core/sip_hash.h"
 
 #include "core/file_helpers.h"
@@ -12,6 +14,10 @@ SignatureTable SignatureTable::FromText(std::string_view text) {
   size_t end = text.find('\r');
   std::string_view header = text.substr(0, end);
   if (header.size() >= 9) t.date_ = std::string(header.substr(8, header.size() - 9));
+  // One record a line: the lists are sized once (every scan loads the table first).
+  const size_t lines = std::min<size_t>(std::count(text.begin(), text.end(), '\r'), kMaxSignatureRecords);
+  t.fingerprints_.reserve(lines);
+  t.names_.reserve(lines);
   while (end != std::string_view::npos && t.fingerprints_.size() < kMaxSignatureRecords) {
     size_t start = end + 1;
     end = text.find('\r', start);

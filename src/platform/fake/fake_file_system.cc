@@ -8,8 +8,23 @@ namespace {
 
 class FakeFile : public File {
  public:
-  FakeFile(std::shared_ptr<std::string> data, std::recursive_mutex* mu, FakeFileSystem* fs, std::string path)
-      : data_(std::move(data)), mu_(mu), fs_(fs), path_(std::move(path)) {}
+  FakeFile(std::shared_ptr<std::string> data, std::recursive_mutex* mu, FakeFileSystem* fs, std::string path,
+           uint64_t number)
+      : data_(std::move(data)), mu_(mu), fs_(fs), path_(std::move(path)), number_(number) {
+    Identity(&opened_);
+  }
+  bool IdentityWhenOpened(FileIdentity* out) override {
+    *out = opened_;
+    return true;
+  }
+  bool Identity(FileIdentity* out) override {
+    std::lock_guard<std::recursive_mutex> l(*mu_);
+    *out = FileIdentity{};
+    out->device = 1;
+    out->inode = number_;
+    out->size = static_cast<int64_t>(data_->size());
+    return true;
+  }
   int64_t Size() override {
     std::lock_guard<std::recursive_mutex> l(*mu_);
     return static_cast<int64_t>(data_->size());
@@ -43,6 +58,8 @@ class FakeFile : public File {
   std::recursive_mutex* mu_;
   FakeFileSystem* fs_;
   std::string path_;
+  uint64_t number_;
+  FileIdentity opened_;
 };
 
 }  // namespace
@@ -146,7 +163,7 @@ Status FakeFileSystem::OpenFile(const std::string& path, Access access, Disposit
     ParseMachinePath(path, &p);
     it = nodes_.emplace(key, Node{FormatMachinePath(p), false, attr::kArchive}).first;
   }
-  *result = std::make_unique<FakeFile>(it->second.data, &mu_, this, path);
+  *result = std::make_unique<FakeFile>(it->second.data, &mu_, this, path, NumberOf(it->second));
   return Status::Ok();
 }
 
@@ -163,9 +180,42 @@ bool FakeFileSystem::ListFolder(const std::string& path, std::vector<FindData>* 
     const Node& n = c->second;
     std::string name = n.path.substr(n.path.rfind('\\') + 1);
     entries->push_back({name, n.folder ? attr::kDirectory | n.attributes : (n.attributes ? n.attributes : attr::kNormal),
-                        n.folder ? 0 : static_cast<int64_t>(n.data->size())});
+                        n.folder ? 0 : static_cast<int64_t>(n.data->size()), false, {}});
   }
   return true;
+}
+
+FileIdentity FakeFileSystem::IdentityOf(Node& n) {
+  FileIdentity id;
+  id.device = 1;
+  id.inode = NumberOf(n);
+  id.size = static_cast<int64_t>(n.data->size());
+  return id;
+}
+
+bool FakeFileSystem::Identify(const std::string& path, FileIdentity* out) {
+  std::lock_guard<std::recursive_mutex> l(mu_);
+  auto it = nodes_.find(Key(path));
+  if (it == nodes_.end() || it->second.folder) return false;
+  *out = IdentityOf(it->second);
+  return true;
+}
+
+Status FakeFileSystem::ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities) {
+  std::lock_guard<std::recursive_mutex> l(mu_);
+  entries->clear();
+  auto it = nodes_.find(Key(path));
+  if (it == nodes_.end() || !it->second.folder) return Status::NotFound(path + ": not found");
+  if (Fails("list", path)) return Status::Error(Status::Code::kAccessDenied, path + ": injected failure");
+  ListFolder(path, entries, Listing::kKinds);
+  for (FindData& e : *entries) {
+    if (!identities || (e.attributes & attr::kDirectory)) continue;
+    auto node = nodes_.find(Key(JoinMachinePath(path, e.name)));
+    if (node == nodes_.end()) continue;
+    e.identified = true;
+    e.identity = IdentityOf(node->second);
+  }
+  return Status::Ok();
 }
 
 uint32_t FakeFileSystem::GetAttributes(const std::string& path) {

@@ -33,6 +33,10 @@ class FakeFileSystem : public FileSystem {
                   std::unique_ptr<File>* result) override;
   bool ListFolder(const std::string& path, std::vector<FindData>* entries,
                   Listing detail = Listing::kFull) override;
+  // A "list" failure of the hook is a folder that cannot be listed (kAccessDenied).
+  Status ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities = true) override;
+  // Device 1, the node's own number, its size; times 0 and not trusted.
+  bool Identify(const std::string& path, FileIdentity* out) override;
   uint32_t GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
   bool DeleteFile(const std::string& path) override;
@@ -53,6 +57,7 @@ class FakeFileSystem : public FileSystem {
     bool folder = false;
     uint32_t attributes = 0;
     std::shared_ptr<std::string> data = std::make_shared<std::string>();
+    uint64_t number = 0;  // the node's inode number, set when it is stored
   };
 
  private:
@@ -65,6 +70,9 @@ class FakeFileSystem : public FileSystem {
   std::recursive_mutex mu_;
   std::map<char, DriveType> drives_;
   std::map<std::string, Node> nodes_;
+  uint64_t next_number_ = 1;
+  uint64_t NumberOf(Node& n) { return n.number ? n.number : (n.number = next_number_++); }
+  FileIdentity IdentityOf(Node& n);
 };
 
 }  // namespace zefo

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/linux/dos_attributes.h"
 #include "platform/linux/linux_file.h"
@@ -79,6 +80,15 @@ bool EntryAttributes(const std::string& host, const std::string& name, bool on_f
   }
   *attributes = ReadDosAttributes(host, *target, on_fat, name);
   return true;
+}
+
+// In name order without regard to letter case, as NTFS lists a folder.
+void SortAsNtfsLists(std::vector<FindData>* entries) {
+  std::sort(entries->begin(), entries->end(), [](const FindData& a, const FindData& b) {
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+      return static_cast<unsigned char>(AsciiUpper(x)) < static_cast<unsigned char>(AsciiUpper(y));
+    });
+  });
 }
 
 }  // namespace
@@ -200,17 +210,22 @@ bool LinuxFileSystem::Identify(const std::string& path, FileIdentity* out) {
   }
   if (!S_ISREG(st.st_mode)) return false;
   *out = IdentityOfStatus(st);
+  out->trusted_times = KernelSetsTimes(out->device, host);
+  return true;
+}
+
+bool LinuxFileSystem::KernelSetsTimes(uint64_t device, const std::string& host_path, int dir_fd) {
   const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now().time_since_epoch()).count();
   std::lock_guard lock(kernel_times_mu_);
-  auto& [trusted, read_ns] = kernel_times_[out->device];
+  auto& [trusted, read_ns] = kernel_times_[device];
   if (read_ns == 0 || now - read_ns > 1000000000) {
     struct statfs fs;
-    trusted = statfs(host.c_str(), &fs) == 0 && KernelKeepsChangeTime(static_cast<int64_t>(fs.f_type));
+    const int got = dir_fd >= 0 ? fstatfs(dir_fd, &fs) : statfs(host_path.c_str(), &fs);
+    trusted = got == 0 && KernelKeepsChangeTime(static_cast<int64_t>(fs.f_type));
     read_ns = now;
   }
-  out->trusted_times = trusted;
-  return true;
+  return trusted;
 }
 
 Status LinuxFileSystem::OpenFile(const std::string& path, Access access, Disposition disposition,
@@ -263,7 +278,7 @@ bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>*
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    FindData fd{name, 0, 0};
+    FindData fd{name, 0, 0, false, {}};
     struct stat st;
     const bool typed = e->d_type == DT_REG || e->d_type == DT_DIR || e->d_type == DT_FIFO || e->d_type == DT_SOCK ||
                        e->d_type == DT_CHR || e->d_type == DT_BLK;
@@ -294,13 +309,79 @@ bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>*
     entries->push_back(std::move(fd));
   }
   closedir(d);
-  // In name order without regard to letter case, as NTFS lists a folder.
-  std::sort(entries->begin(), entries->end(), [](const FindData& a, const FindData& b) {
-    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
-      return static_cast<unsigned char>(AsciiUpper(x)) < static_cast<unsigned char>(AsciiUpper(y));
-    });
-  });
+  SortAsNtfsLists(entries);
   return true;
+}
+
+Status LinuxFileSystem::ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities) {
+  entries->clear();
+  std::string host;
+  const DriveMap* map;
+  std::shared_ptr<const DriveMap> keep;
+  if (!Resolve(path, &host, &map, &keep)) return Status::NotFound(path + ": not a path on an existing drive");
+  const MountEntry* here = map->mounts().Find(host);
+  if (here && IsPseudoFileSystem(here->fs_type)) return Status::Ok();
+  ParsedMachinePath parsed;
+  ParseMachinePath(path, &parsed);
+  const int dir_fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (dir_fd < 0) {
+    if (errno == EACCES || errno == EPERM) return Status::Error(Status::Code::kAccessDenied, path + ": access denied");
+    if (errno == ENOENT || errno == ENOTDIR) return Status::NotFound(path + ": not found");
+    return Status::IoError(path + ": " + std::strerror(errno));
+  }
+  DIR* d = fdopendir(dir_fd);
+  if (!d) {
+    close(dir_fd);
+    return Status::IoError(path + ": " + std::strerror(errno));
+  }
+  struct stat folder;
+  const bool folder_known = fstat(dir_fd, &folder) == 0;
+  // Files of one folder are on the folder's file system (a file mounted over one is asked
+  // for its own device).
+  const bool folder_trusted = folder_known && KernelSetsTimes(folder.st_dev, host, dir_fd);
+  const auto identify = [&](const struct stat& st, FindData* fd) {
+    fd->identified = true;
+    fd->identity = IdentityOfStatus(st);
+    fd->identity.trusted_times = folder_known && st.st_dev == folder.st_dev
+                                     ? folder_trusted
+                                     : KernelSetsTimes(st.st_dev, Child(host, fd->name));
+  };
+  while (dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    FindData fd{n, attr::kNormal, -1, false, {}};
+    struct stat st;
+    if (e->d_type == DT_DIR) {
+      fd.attributes = attr::kDirectory;
+      const std::string child = Child(host, fd.name);
+      if (const MountEntry* m = map->mounts().AtPoint(child); m && IsPseudoFileSystem(m->fs_type)) continue;
+      if (char other = map->DriveAtRoot(child); other && other != parsed.drive) continue;
+    } else if (e->d_type == DT_REG && !identities) {
+      // The listing's type is enough: no per-entry system call.
+    } else if (e->d_type == DT_REG || e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      if (fstatat(dir_fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since it was listed
+      if (S_ISLNK(st.st_mode)) {
+        // A link to a file is the file; one to a folder, or to nothing, is not followed.
+        if (fstatat(dir_fd, n, &st, 0) != 0 || S_ISDIR(st.st_mode)) {
+          fd.attributes = attr::kReparsePoint;
+          entries->push_back(std::move(fd));
+          continue;
+        }
+      }
+      if (S_ISDIR(st.st_mode)) {
+        fd.attributes = attr::kDirectory;
+        const std::string child = Child(host, fd.name);
+        if (const MountEntry* m = map->mounts().AtPoint(child); m && IsPseudoFileSystem(m->fs_type)) continue;
+        if (char other = map->DriveAtRoot(child); other && other != parsed.drive) continue;
+      } else if (S_ISREG(st.st_mode)) {
+        identify(st, &fd);
+      }
+    }
+    entries->push_back(std::move(fd));
+  }
+  closedir(d);
+  SortAsNtfsLists(entries);
+  return Status::Ok();
 }
 
 uint32_t LinuxFileSystem::GetAttributes(const std::string& path) {

@@ -24,6 +24,9 @@ class LinuxFileSystem : public FileSystem {
                   std::unique_ptr<File>* result) override;
   bool ListFolder(const std::string& path, std::vector<FindData>* entries,
                   Listing detail = Listing::kFull) override;
+  // The folder is opened once; each entry's type and identity come from fstatat relative to
+  // it (no stat at all for folders the listing types itself).
+  Status ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities = true) override;
   uint32_t GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
   bool DeleteFile(const std::string& path) override;
@@ -56,6 +59,9 @@ class LinuxFileSystem : public FileSystem {
   bool FolderShortNames(const std::string& host_folder, std::vector<std::string>* names,
                         std::vector<std::string>* shorts);
   bool OnFat(const DriveMap& map, const std::string& host_path);
+  // Whether only the kernel sets change times on the device: asked of the file system at
+  // host_path (or of the open folder dir_fd when it is not -1) once a second per device.
+  bool KernelSetsTimes(uint64_t device, const std::string& host_path, int dir_fd = -1);
 
   const std::string prefix_;
   std::mutex mu_;

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -207,6 +208,70 @@ TEST(LinuxFileSystemTest, CopiesAndMovesWholeFiles) {
   std::vector<FindData> list;
   m.fs().ListFolder("C:\\", &list);
   for (const FindData& e : list) EXPECT_EQ(e.name.find(".zefo-copy"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zefo
+
+namespace zefo {
+namespace {
+
+TEST(LinuxFileSystemWalkTest, EachFileOfAListingHasTheIdentityAStatOfItsPathGives) {
+  TempMachine m;
+  m.Put("w/a.txt", "aa");
+  m.Put("w/sub/b.txt", "b");
+  const std::string w = m.drive_c() + "/w";
+  ASSERT_EQ(symlink("a.txt", (w + "/link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (w + "/folder-link").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (w + "/dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo((w + "/pipe").c_str(), 0644), 0);
+  std::vector<FindData> entries;
+  ASSERT_TRUE(m.fs().ListForWalk("C:\\w", &entries).ok());
+  std::vector<std::string> names;
+  for (const FindData& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "dangling", "folder-link", "link.txt", "pipe", "sub"}));
+  for (const char* name : {"a.txt", "link.txt"}) {
+    const FindData* e = Entry(entries, name);
+    ASSERT_TRUE(e && e->identified) << name;
+    struct stat st;
+    ASSERT_EQ(stat((w + "/" + name).c_str(), &st), 0);
+    EXPECT_EQ(e->identity.device, static_cast<uint64_t>(st.st_dev)) << name;
+    EXPECT_EQ(e->identity.inode, static_cast<uint64_t>(st.st_ino)) << name;
+    EXPECT_EQ(e->identity.size, 2);
+    EXPECT_EQ(e->identity.modified_ns, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+    EXPECT_EQ(e->identity.changed_ns, static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec);
+    FileIdentity looked_up;
+    ASSERT_TRUE(m.fs().Identify(std::string("C:\\w\\") + name, &looked_up));
+    EXPECT_TRUE(SameState(e->identity, looked_up)) << name;
+    EXPECT_EQ(e->identity.trusted_times, looked_up.trusted_times) << name;
+    EXPECT_EQ(e->attributes, attr::kNormal) << name;
+  }
+  EXPECT_EQ(Entry(entries, "sub")->attributes, attr::kDirectory);
+  EXPECT_FALSE(Entry(entries, "sub")->identified);
+  EXPECT_EQ(Entry(entries, "folder-link")->attributes, attr::kReparsePoint);  // not followed
+  EXPECT_EQ(Entry(entries, "dangling")->attributes, attr::kReparsePoint);
+  EXPECT_FALSE(Entry(entries, "pipe")->identified);
+  // The letter case of the folder may miss, as for every lookup.
+  ASSERT_TRUE(m.fs().ListForWalk("C:\\W", &entries).ok());
+  EXPECT_EQ(entries.size(), 6u);
+}
+
+TEST(LinuxFileSystemWalkTest, AFolderThatCannotBeListedIsToldFromOneThatIsGone) {
+  TempMachine m;
+  m.Put("w/locked/x.txt", "x");
+  std::vector<FindData> entries;
+  EXPECT_EQ(m.fs().ListForWalk("C:\\w\\none", &entries).code(), Status::Code::kNotFound);
+  EXPECT_EQ(m.fs().ListForWalk("C:\\w\\locked\\x.txt", &entries).code(), Status::Code::kNotFound);
+  for (const std::string& folder : {m.prefix(), m.drive_c(), m.drive_c() + "/w"}) chmod(folder.c_str(), 0755);
+  ASSERT_EQ(chmod((m.drive_c() + "/w/locked").c_str(), 0), 0);
+  // Root reads any folder: the listing is asked as a user who may not (this thread only).
+  const bool root = geteuid() == 0;
+  if (root) setfsuid(65534);
+  const Status s = m.fs().ListForWalk("C:\\w\\locked", &entries);
+  if (root) setfsuid(0);
+  chmod((m.drive_c() + "/w/locked").c_str(), 0755);
+  EXPECT_EQ(s.code(), Status::Code::kAccessDenied);
+  EXPECT_TRUE(entries.empty());
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ class HookedFileSystem : public ForwardingFileSystem {
   bool ListFolder(const std::string& path, std::vector<FindData>* entries, Listing detail) override {
     return !hook_("list", path) && inner()->ListFolder(path, entries, detail);
   }
+  Status ListForWalk(const std::string& path, std::vector<FindData>* entries, bool identities) override {
+    if (hook_("list", path)) return Status::Error(Status::Code::kAccessDenied, path + ": injected failure");
+    return inner()->ListForWalk(path, entries, identities);
+  }
   bool SetAttributes(const std::string& path, uint32_t a) override {
     return !hook_("setattr", path) && inner()->SetAttributes(path, a);
   }
