@@ -88,7 +88,7 @@ std::string CountsJson(const std::map<std::string, uint64_t>& m) {
 }
 
 // db status: every source of the set with what it held, and the index.
-int Status(CliContext& ctx, const CommandArgs& args) {
+int SetStatus(CliContext& ctx, const CommandArgs& args) {
   bool json = false;
   std::vector<std::string> databases;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -146,7 +146,7 @@ int Status(CliContext& ctx, const CommandArgs& args) {
 }
 
 // db check PATH...: loads the files and folders as a set, keeping nothing.
-int Check(CliContext& ctx, const CommandArgs& args) {
+int SetCheck(CliContext& ctx, const CommandArgs& args) {
   std::vector<std::string> sources;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string m = ctx.MachinePath(args[i]);
@@ -171,8 +171,8 @@ int Check(CliContext& ctx, const CommandArgs& args) {
 int RunDb(CliContext& ctx, const CommandArgs& args) {
   if (args.empty() || (args.size() < 2 && args[0] != "status")) return Usage();
   const std::string& verb = args.empty() ? std::string() : args[0];
-  if (verb == "status") return Status(ctx, args);
-  if (verb == "check") return args.size() >= 2 ? Check(ctx, args) : Usage();
+  if (verb == "status") return SetStatus(ctx, args);
+  if (verb == "check") return args.size() >= 2 ? SetCheck(ctx, args) : Usage();
   if (verb == "add") return args.size() >= 4 ? Add(ctx, args) : Usage();
   if ((verb == "info" || verb == "list") && args.size() != 2) return Usage();
   if (verb == "lookup" && args.size() != 3) return Usage();

@@ -48,6 +48,7 @@ struct Token {
   std::vector<std::string> members;  // kAltG: compiled members
   uint8_t cls = 0;
   bool variable = false;             // kAltG with members of different widths
+  bool bracket = false;              // kGap written [x-y]: short, joins its neighbours
   uint32_t width = 0;                // bytes consumed when fixed
 };
 
@@ -249,6 +250,7 @@ bool Parser::Parse(std::string_view s, bool member, std::vector<Token>* out) {
       }
       if (member) return Fail("[x-y] inside an alternate");
       if (mods_.wide) t.min *= 2, t.max *= 2;
+      t.bracket = true;
       out->push_back(t);
       i = close + 1;
     } else if (c == '(' || (c == '!' && i + 1 < s.size() && s[i + 1] == '(')) {
@@ -315,6 +317,10 @@ bool CheckShape(const std::vector<Token>& tokens, bool ndb, std::string* error) 
   size_t longest_total = 0, part_longest = 0;
   bool part_has_other = false, part_only_alt = true;
   for (size_t i = 0; i <= tokens.size(); ++i) {
+    if (i < tokens.size() && tokens[i].op == kGap && tokens[i].bracket) {
+      any_wild = true;
+      continue;
+    }
     if (i == tokens.size() || tokens[i].op == kGap) {
       if (part_longest < 2) return *error = "every part of a pattern needs two literal bytes", false;
       if (part_only_alt && !part_has_other) return *error = "a part holds only an alternate", false;

@@ -22,10 +22,10 @@ TEST(BodyPatternTest, WildcardsAlternatesAndClasses) {
     bool found;
   } cases[] = {
       {"414243", "xxABCxx", true},
-      {"41??43", "AzC", true},
-      {"41?243", "ArC", true},   // low nibble 2 of 0x72
-      {"41?343", "ArC", false},
-      {"414a?43", "AJzC", false},
+      {"4142??43", "ABzC", true},
+      {"4142?243", "ABrC", true},   // low nibble 2 of 0x72
+      {"4142?343", "ABrC", false},
+      {"41427?43", "ABrC", true},
       {"4142*4344", "AB......CD", true},
       {"4142*4344", "CDAB", false},
       {"4142{2}4344", "ABxxCD", true},
@@ -64,7 +64,7 @@ TEST(BodyPatternTest, Modifiers) {
 
 TEST(BodyPatternTest, MalformedPatternsAreRefused) {
   for (const char* hex : {"4142*", "*4142", "41", "414", "41zz42", "ef*22", "4142**4344", "4142(43|44", "de{2}ef",
-                          "4142[1-33]4344", "414243{-}"}) {
+                          "4142[1-33]4344", "414243{-}", "414a?43", "41??43"}) {
     CompiledPattern p;
     std::string error;
     EXPECT_FALSE(CompilePattern(hex, {}, true, &p, &error)) << hex;

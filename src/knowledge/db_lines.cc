@@ -279,9 +279,9 @@ bool LogicalLine(std::string_view line, LineContext& ctx, std::string* why) {
       else rec.sections_min = uint32_t(lo), rec.sections_max = uint32_t(std::min<uint64_t>(hi, ~uint32_t{0}));
     } else if (key == "Container") {
       if (value == "CL_TYPE_ANY") rec.top_level_only = 1;
-      else rec.never = 1;
+      else rec.flags |= kLogicalNever;
     } else if (key == "Intermediates" || key == "HandlerType" || key == "IconGroup1" || key == "IconGroup2") {
-      rec.never = 1;
+      rec.flags |= kLogicalNever;
     } else {
       unknown_key = true;
     }
@@ -307,6 +307,8 @@ bool LogicalLine(std::string_view line, LineContext& ctx, std::string* why) {
   rec.expression = ctx.builder->AddBlob(f[2]);
   rec.expression_size = uint32_t(f[2].size());
   rec.subsigs = uint8_t(nsub);
+  const uint32_t zeros[64] = {};
+  if (EvaluateExpression(f[2], zeros, int(nsub))) rec.flags |= kLogicalZeroTrue;
   rec.pcre_first = ctx.builder->pcre_count();
   for (const Subsig& s : subs) rec.pcre_count += s.pcre;
   const uint32_t id = ctx.builder->AddLogical(rec);

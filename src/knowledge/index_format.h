@@ -82,7 +82,7 @@ struct LogicalRecord {
   uint8_t target;
   uint8_t subsigs;
   uint8_t top_level_only;  // Container:CL_TYPE_ANY
-  uint8_t never;           // a TDB key that this engine cannot meet (a container type)
+  uint8_t flags;           // LogicalFlag bits
   uint64_t file_size_min, file_size_max;
   uint64_t entry_min, entry_max;
   uint32_t sections_min, sections_max;
@@ -103,6 +103,11 @@ struct PcreRecord {
 };
 static_assert(sizeof(PcreRecord) == 40);
 #pragma pack(pop)
+
+enum LogicalFlag : uint8_t {
+  kLogicalNever = 1,      // a TDB key that this engine cannot meet (a container type)
+  kLogicalZeroTrue = 2,   // true with no sub-signature matched: evaluated for every object
+};
 
 enum PcreFlag : uint16_t {
   kPcreGlobal = 1, kPcreRolling = 2, kPcreEncompass = 4, kPcreCaseless = 8, kPcreDotall = 16,

@@ -127,7 +127,9 @@ struct SetMatcher::Scan {
       if (!ResolveOffset(spec, layout, &lo, &hi)) continue;
       for (uint64_t at = lo; at <= std::min<uint64_t>(hi, n) && !done; ++at) candidate(id, size_t(at));
     }
+    for (uint32_t id : m.zero_true_) counts.try_emplace(id);
     for (auto& [id, c] : counts) {
+      if (c.size() < 64) c.resize(64, 0);
       if (done) break;
       Logical(id, c, buf, normalised, layout);
     }
@@ -137,7 +139,7 @@ struct SetMatcher::Scan {
                const ObjectLayout& layout) {
     const IndexView& v = *m.view_;
     const LogicalRecord r = v.Logical(id);
-    if (r.never || (r.top_level_only && req.depth > 0)) return;
+    if ((r.flags & kLogicalNever) || (r.top_level_only && req.depth > 0)) return;
     if (!TargetApplies(r.target, facts.type, normalised)) return;
     const uint64_t size = req.bytes.size();
     if (size < r.file_size_min || size > r.file_size_max) return;
@@ -210,6 +212,12 @@ struct SetMatcher::Scan {
     return count;
   }
 };
+
+SetMatcher::SetMatcher(const IndexView* view) : view_(view) {
+  for (uint32_t i = 0; i < view->logical_count(); ++i) {
+    if (view->Logical(i).flags & kLogicalZeroTrue) zero_true_.push_back(i);
+  }
+}
 
 SetMatcher::~SetMatcher() {
   for (auto& [id, code] : regexes_) pcre2_code_free(static_cast<pcre2_code*>(code));

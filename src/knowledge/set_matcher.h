@@ -25,7 +25,7 @@ struct MatchRequest {
 class SetMatcher {
  public:
   // view must outlive the matcher.
-  explicit SetMatcher(const IndexView* view) : view_(view) {}
+  explicit SetMatcher(const IndexView* view);
   ~SetMatcher();
   SetMatcher(const SetMatcher&) = delete;
   SetMatcher& operator=(const SetMatcher&) = delete;
@@ -38,6 +38,7 @@ class SetMatcher {
   void* Regex(uint32_t pcre) const;  // pcre2_code*, or nullptr when it does not compile
 
   const IndexView* view_;
+  std::vector<uint32_t> zero_true_;  // logical signatures true with nothing matched
   mutable std::mutex mu_;
   mutable std::unordered_map<uint32_t, void*> regexes_;
 };
