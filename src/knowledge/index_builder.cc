@@ -136,7 +136,11 @@ std::string IndexBuilder::Finish(uint64_t identity) {
       hashes_[u][k].shrink_to_fit();
     }
   }
-  std::string image(kHeaderSize + sections.size() * kDirectoryEntrySize, '\0');
+  size_t total = kHeaderSize + sections.size() * kDirectoryEntrySize + 8;
+  for (const auto& sec : sections) total += sec.second.size() + 8;
+  std::string image;
+  image.reserve(total);
+  image.resize(kHeaderSize + sections.size() * kDirectoryEntrySize, '\0');
   Align8(&image);
   std::string directory;
   for (auto& [id, bytes] : sections) {

@@ -7,9 +7,11 @@
 //   sections  names, programs, hash tables, patterns, anchor tables, logical signatures,
 //             PCRE subsignatures, the report of the sources
 //
-// The checksum covers the header (checksum field zero), the directory, every section but
-// the hash tables completely, and of each hash table its first and last 4 KiB and 64 bytes
-// of every 64 KiB: a start then costs a mapping, and a file cut or overwritten is still told.
+// The checksum covers the header (checksum field zero), the directory, every section of up
+// to 1 MiB completely, and of each larger one its first and last 4 KiB and 64 bytes of every
+// 64 KiB: a start then costs a mapping, not a read of the whole file, and a file cut or
+// overwritten is still told. Readers check every offset they follow, so damage the sampling
+// misses can only give wrong answers, never a read outside the file.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,7 @@ namespace zefo::knowledge {
 constexpr char kIndexMagic[8] = {'Z', 'E', 'F', 'O', 'K', 'N', 'I', 'X'};
 constexpr uint32_t kIndexVersion = 1;
 // Changes whenever the compiler or the matcher read the databases differently.
-constexpr uint32_t kRulesRevision = 1;
+constexpr uint32_t kRulesRevision = 2;
 
 constexpr size_t kHeaderSize = 48;
 constexpr size_t kDirectoryEntrySize = 24;

@@ -30,11 +30,10 @@ uint64_t IndexChecksum(std::string_view image) {
   h = Sum(h, image.substr(kHeaderSize, size_t(n) * kDirectoryEntrySize));
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* e = p + kHeaderSize + size_t(i) * kDirectoryEntrySize;
-    const uint32_t id = Load32(e);
     const uint64_t off = Load64(e + 8), size = Load64(e + 16);
     if (off > image.size() || size > image.size() - off) return h;
     const std::string_view s = image.substr(off, size);
-    if (id < kSecHashBase || s.size() <= 3 * 4096) {
+    if (s.size() <= (size_t{1} << 20)) {
       h = Sum(h, s);
       continue;
     }

@@ -38,12 +38,14 @@ class Expr {
     *v = n;
     return true;
   }
-  bool ParseExpr(Value* out, int depth) {
+  // *joined: the expression has an operator at its top (a block of one term does not).
+  bool ParseExpr(Value* out, int depth, bool* joined = nullptr) {
     if (depth > 200) return Fail("expression nested too deeply");
     Value left;
     bool single = false;
     if (!ParseTerm(&left, depth, &single)) return false;
     Skip();
+    if (joined) *joined = pos_ < s_.size() && (s_[pos_] == '&' || s_[pos_] == '|');
     if (pos_ < s_.size() && (s_[pos_] == '&' || s_[pos_] == '|')) {
       const char op = s_[pos_++];
       Value right;
@@ -65,13 +67,16 @@ class Expr {
   bool ParseTerm(Value* out, int depth, bool* single) {
     Skip();
     if (pos_ >= s_.size()) return Fail("expression ends too early");
+    bool lone_block = false;
     if (s_[pos_] == '(') {
       ++pos_;
-      if (!ParseExpr(out, depth + 1)) return false;
+      bool joined = false;
+      if (!ParseExpr(out, depth + 1, &joined)) return false;
       Skip();
       if (pos_ >= s_.size() || s_[pos_] != ')') return Fail("missing )");
       ++pos_;
       *single = false;
+      lone_block = !joined;
     } else {
       uint64_t index;
       if (!Number(&index)) return Fail("bad sub-signature index");
@@ -83,6 +88,7 @@ class Expr {
     }
     Skip();
     if (pos_ < s_.size() && (s_[pos_] == '=' || s_[pos_] == '>' || s_[pos_] == '<')) {
+      if (lone_block) return Fail("a count on a block of one term");
       const char cmp = s_[pos_++];
       uint64_t x, y = 0;
       if (!Number(&x)) return Fail("bad count");

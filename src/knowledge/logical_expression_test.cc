@@ -22,7 +22,7 @@ TEST(LogicalExpressionTest, CountsAndGrouping) {
 }
 
 TEST(LogicalExpressionTest, MalformedIsRefused) {
-  for (const char* text : {"0&&1", "!0", "0&", "(0|1", "64", "0=", "a"}) {
+  for (const char* text : {"0&&1", "!0", "(0)>1", "0&", "(0|1", "64", "0=", "a"}) {
     int highest;
     std::string error;
     EXPECT_FALSE(CheckExpression(text, &highest, &error)) << text;

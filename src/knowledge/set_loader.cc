@@ -56,12 +56,14 @@ std::string Extension(const std::string& path) {
 }
 
 bool ReadWhole(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  out->resize(size_t(size));
+  in.seekg(0);
+  in.read(out->data(), size);
+  return in.gcount() == size;
 }
 
 // Calls fn(line, number) for every line; CR before LF is dropped.
