@@ -5,7 +5,7 @@ offsets, 20,000 logical signatures), then: the set's load by zefo-cli cold (inde
 and warm (index cached), `zefo-cli scan` of one file against `clamscan` of it, and the
 index's size. Prints figures and ratios; asserts nothing.
 
-usage: signature_set_bench.py ZEFO_CLI [--scale=F] [--keep]"""
+usage: signature_set_bench.py ZEFO_CLI [--scale=F] [--keep] [--no-clamscan]"""
 import os
 import random
 import shutil
@@ -17,7 +17,10 @@ import time
 CLI = os.path.abspath(sys.argv[1])
 SCALE = 1.0
 KEEP = False
+CLAMSCAN = True
 for a in sys.argv[2:]:
+    if a == "--no-clamscan":
+        CLAMSCAN = False
     if a.startswith("--scale="):
         SCALE = float(a[8:])
     elif a == "--keep":
@@ -129,7 +132,7 @@ def main():
     env = dict(os.environ, XDG_CACHE_HOME=os.path.join(root, "cache"))
     app = os.path.dirname(CLI)
     base = [CLI, "--machine=" + os.path.join(root, "machine"), "--app-folder=" + app]
-    scan = base + ["scan", "--no-cache", "--no-heuristics", "--database=" + db, sample]
+    scan = base + ["scan", "--no-cache", "--no-heuristics", "--all-match", "--database=" + db, sample]
     cold, p = timed(scan, env)
     print("zefo-cli scan, cold (index built):  %7.2f s  rc %d" % (cold, p.returncode))
     if p.returncode not in (0, 1):
@@ -142,10 +145,12 @@ def main():
     print(index[0] if index else st.stdout[-300:])
     rss = peak_rss_kb(scan, env)
     print("zefo-cli scan, warm, peak RSS:      %7.1f MB" % (rss / 1024))
-    clam = shutil.which("clamscan")
+    clam = shutil.which("clamscan") if CLAMSCAN else None
     if clam:
-        ct, cp = timed([clam, "--no-summary", "-d", db, sample], env)
+        ct, cp = timed([clam, "--no-summary", "--allmatch", "-d", db, sample], env)
         print("clamscan of the same file:          %7.2f s  rc %d" % (ct, cp.returncode))
+        names = lambda out: sorted(set(l.rsplit(": ", 1)[1] for l in out.splitlines() if l.endswith(" FOUND")))
+        print("verdicts: clamscan %s, zefo-cli %s" % (names(cp.stdout), names(p.stdout)))
         crss = peak_rss_kb([clam, "--no-summary", "-d", db, sample], env)
         print("clamscan peak RSS:                  %7.1f MB" % (crss / 1024))
         print("ratios: clamscan / zefo-cli cold %.1f x, clamscan / zefo-cli warm %.0f x, RSS clamscan / zefo %.1f x" % (

@@ -64,21 +64,27 @@ void Count(std::map<std::string, uint64_t>* m, const std::string& key) {
 
 bool Ignored(const LineContext& ctx, std::string_view name, std::string_view line) {
   if (!ctx.ignored || ctx.ignored->empty()) return false;
-  if (ctx.ignored->count(std::string(name))) return true;
-  return ctx.ignored->count(std::string(name) + ":" + DigestHex(DigestKind::kMd5, line)) != 0;
+  const std::string key(name);
+  if (ctx.ignored->count(key)) return true;
+  // Entries with a line digest sort right after the bare name.
+  const auto next = ctx.ignored->lower_bound(key + ":");
+  if (next == ctx.ignored->end() || next->compare(0, key.size() + 1, key + ":") != 0) return false;
+  return ctx.ignored->count(key + ":" + DigestHex(DigestKind::kMd5, line)) != 0;
 }
 
-uint32_t NameOf(LineContext& ctx, std::string_view name) {
-  std::string full(name);
-  full += ctx.suffix;
-  return ctx.builder->AddName(full);
-}
-
-const char* kDigestNames[3] = {"md5", "sha1", "sha256"};
+uint32_t NameOf(LineContext& ctx, std::string_view name) { return ctx.builder->AddName(name, ctx.suffix); }
 
 bool HashLine(LineKind kind, std::string_view line, LineContext& ctx, std::string* why) {
-  const auto f = Split(line, ':');
-  if (f.size() < 3 || f.size() > 5) return *why = "wrong number of fields", false;
+  std::string_view f[6];
+  size_t nf = 0;
+  for (size_t start = 0;;) {
+    const size_t at = line.find(':', start);
+    if (nf == 6) return *why = "wrong number of fields", false;
+    f[nf++] = line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+    if (at == std::string_view::npos) break;
+    start = at + 1;
+  }
+  if (nf < 3 || nf > 5) return *why = "wrong number of fields", false;
   const bool section = kind == LineKind::kSectionHash;
   const std::string_view hash = section ? f[1] : f[0], size_text = section ? f[0] : f[1], name = f[2];
   int dkind;
@@ -87,8 +93,8 @@ bool HashLine(LineKind kind, std::string_view line, LineContext& ctx, std::strin
   if (name.empty()) return *why = "empty signature name", false;
   uint64_t size = 0;
   bool inside = true;
-  const std::string_view* min = f.size() > 3 ? &f[3] : nullptr;
-  const std::string_view* max = f.size() > 4 ? &f[4] : nullptr;
+  const std::string_view* min = nf > 3 ? &f[3] : nullptr;
+  const std::string_view* max = nf > 4 ? &f[4] : nullptr;
   if (!LevelFields(min, max, &inside, why)) return false;
   if (size_text == "*") {
     uint64_t m = 0;
@@ -106,8 +112,11 @@ bool HashLine(LineKind kind, std::string_view line, LineContext& ctx, std::strin
                       : kind == LineKind::kImportHash ? HashUse::kImport
                                                       : HashUse::kAllow;
   ctx.builder->AddHash(use, dkind, digest, size, kind == LineKind::kAllow ? 0 : NameOf(ctx, name));
-  static const char* kUse[4] = {"hash", "section hash", "import hash", "allow"};
-  Count(ctx.counts, std::string(kUse[int(use)]) + " " + kDigestNames[dkind]);
+  static const std::string kKeys[4][3] = {{"hash md5", "hash sha1", "hash sha256"},
+                                          {"section hash md5", "section hash sha1", "section hash sha256"},
+                                          {"import hash md5", "import hash sha1", "import hash sha256"},
+                                          {"allow md5", "allow sha1", "allow sha256"}};
+  if (ctx.counts) ++(*ctx.counts)[kKeys[int(use)][dkind]];
   return true;
 }
 

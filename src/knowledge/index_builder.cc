@@ -14,18 +14,28 @@ void Align8(std::string* s) { s->resize((s->size() + 7) & ~size_t{7}, '\0'); }
 std::string SortedHashes(const std::string& flat, int kind) {
   const size_t width = HashRecordSize(kind), digest = width - 12;
   const size_t n = flat.size() / width;
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
   const char* base = flat.data();
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+  // Sorted by the digest's first eight bytes (big-endian, so that the order is memcmp's),
+  // the rare ties by the whole record.
+  std::vector<std::pair<uint64_t, uint32_t>> order(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t k = 0;
+    for (int b = 0; b < 8; ++b) k = (k << 8) | uint8_t(base[i * width + size_t(b)]);
+    order[i] = {k, uint32_t(i)};
+  }
+  auto whole = [&](uint32_t a, uint32_t b) {
     const int c = std::memcmp(base + size_t(a) * width, base + size_t(b) * width, digest);
     if (c) return c < 0;
     return Load64(reinterpret_cast<const uint8_t*>(base + size_t(a) * width + digest)) <
            Load64(reinterpret_cast<const uint8_t*>(base + size_t(b) * width + digest));
+  };
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return whole(a.second, b.second);
   });
   std::string out;
   out.resize(flat.size());
-  for (size_t i = 0; i < n; ++i) std::memcpy(&out[i * width], base + size_t(order[i]) * width, width);
+  for (size_t i = 0; i < n; ++i) std::memcpy(&out[i * width], base + size_t(order[i].second) * width, width);
   return out;
 }
 
@@ -58,11 +68,13 @@ IndexBuilder::IndexBuilder() {
   programs_.push_back('\0');
 }
 
-uint32_t IndexBuilder::AddName(std::string_view name) {
+uint32_t IndexBuilder::AddName(std::string_view name, std::string_view suffix) {
   const uint32_t at = uint32_t(names_.size());
-  const uint16_t n = uint16_t(std::min<size_t>(name.size(), 0xffff));
+  const size_t total = std::min<size_t>(name.size() + suffix.size(), 0xffff);
+  const uint16_t n = uint16_t(total);
   names_.append(reinterpret_cast<const char*>(&n), 2);
   names_.append(name.substr(0, n));
+  if (n > name.size()) names_.append(suffix.substr(0, n - name.size()));
   return at;
 }
 

@@ -17,7 +17,7 @@ class IndexBuilder {
   IndexBuilder();
 
   // A name kept in the names section; the offset names it in records.
-  uint32_t AddName(std::string_view name);
+  uint32_t AddName(std::string_view name, std::string_view suffix = {});
   // Bytes kept in the programs section.
   uint32_t AddBlob(std::string_view bytes);
   void AddHash(HashUse use, int kind, const uint8_t* digest, uint64_t size, uint32_t name);

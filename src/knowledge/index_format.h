@@ -9,7 +9,7 @@
 //
 // The checksum covers the header (checksum field zero), the directory, every section of up
 // to 1 MiB completely, and of each larger one its first and last 4 KiB and 64 bytes of every
-// 64 KiB: a start then costs a mapping, not a read of the whole file, and a file cut or
+// MiB: a start then costs a mapping, not a read of the whole file, and a file cut or
 // overwritten is still told. Readers check every offset they follow, so damage the sampling
 // misses can only give wrong answers, never a read outside the file.
 #pragma once

@@ -38,7 +38,7 @@ uint64_t IndexChecksum(std::string_view image) {
       continue;
     }
     h = Sum(h, s.substr(0, 4096));
-    for (size_t at = 65536; at + 64 < s.size(); at += 65536) h = Sum(h, s.substr(at, 64));
+    for (size_t at = 1 << 20; at + 64 < s.size(); at += 1 << 20) h = Sum(h, s.substr(at, 64));
     h = Sum(h, s.substr(s.size() - 4096));
   }
   return h;

@@ -69,7 +69,8 @@ bool WriteAtomically(const std::string& path, const std::string& bytes) {
     }
     done += size_t(n);
   }
-  if (fsync(fd) != 0 || close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
+  // No fsync: a file cut short by a crash fails its length check and is built again.
+  if (close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
     unlink(tmp.c_str());
     return false;
   }
