@@ -112,6 +112,25 @@ def peak_rss_kb(cmd, env):
         return -1
 
 
+def rss_split_kb(cmd, env):
+    """The highest private (anonymous) and file-backed resident memory seen while cmd runs;
+    file-backed pages of the mapped index are shared page cache."""
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    anon = filemem = 0
+    while p.poll() is None:
+        try:
+            with open("/proc/%d/status" % p.pid) as f:
+                for line in f:
+                    if line.startswith("RssAnon:"):
+                        anon = max(anon, int(line.split()[1]))
+                    elif line.startswith("RssFile:"):
+                        filemem = max(filemem, int(line.split()[1]))
+        except (OSError, ValueError):
+            pass
+        time.sleep(0.002)
+    return anon, filemem
+
+
 def main():
     root = tempfile.mkdtemp(prefix="zefo-set-bench-")
     db = os.path.join(root, "db")
@@ -144,7 +163,9 @@ def main():
     index = [line for line in st.stdout.splitlines() if line.startswith("index:")]
     print(index[0] if index else st.stdout[-300:])
     rss = peak_rss_kb(scan, env)
-    print("zefo-cli scan, warm, peak RSS:      %7.1f MB" % (rss / 1024))
+    print("zefo-cli scan, warm, peak RSS:      %7.1f MB (all of it: the mapped index counts once mapped)" % (rss / 1024))
+    anon, filemem = rss_split_kb(scan, env)
+    print("zefo-cli scan, warm: private %7.1f MB, shared file pages %7.1f MB" % (anon / 1024, filemem / 1024))
     clam = shutil.which("clamscan") if CLAMSCAN else None
     if clam:
         ct, cp = timed([clam, "--no-summary", "--allmatch", "-d", db, sample], env)
