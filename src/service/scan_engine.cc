@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <mutex>
 
 #include "core/file_helpers.h"
@@ -29,7 +31,10 @@ knowledge::SetConfig ScanEngine::SignatureConfig() const {
                     ? knowledge::DefaultSources(fa_->fs()->ToHostPath(app_folder_ + "\\VirDb"))
                     : signature_sources_;
   set.options.pua = detect_pua_;
-  set.cache_folder = geteuid() == 0 ? std::string("/var/cache/zefo") : knowledge::UserCacheFolder();
+  // The system service's index is /var/cache/zefo's; a service of a user (or one given its
+  // own XDG_CACHE_HOME) keeps it in that user's cache.
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  set.cache_folder = geteuid() == 0 && !(xdg && *xdg) ? std::string("/var/cache/zefo") : knowledge::UserCacheFolder();
   return set;
 }
 
