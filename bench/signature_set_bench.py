@@ -5,7 +5,10 @@ offsets, 20,000 logical signatures), then: the set's load by zefo-cli cold (inde
 and warm (index cached), `zefo-cli scan` of one file against `clamscan` of it, and the
 index's size. Prints figures and ratios; asserts nothing.
 
-usage: signature_set_bench.py ZEFO_CLI [--scale=F] [--keep] [--no-clamscan]"""
+With --service, zefod and clamd are started with the set as their DatabaseDirectory: start
+to the first PONG (zefod cold and warm), and resident and proportional memory when idle.
+
+usage: signature_set_bench.py ZEFO_CLI [--scale=F] [--keep] [--no-clamscan] [--service]"""
 import os
 import random
 import shutil
@@ -18,7 +21,10 @@ CLI = os.path.abspath(sys.argv[1])
 SCALE = 1.0
 KEEP = False
 CLAMSCAN = True
+SERVICE = False
 for a in sys.argv[2:]:
+    if a == "--service":
+        SERVICE = True
     if a == "--no-clamscan":
         CLAMSCAN = False
     if a.startswith("--scale="):
@@ -131,6 +137,83 @@ def rss_split_kb(cmd, env):
     return anon, filemem
 
 
+def ping(sock):
+    import socket
+    s = socket.socket(socket.AF_UNIX)
+    s.settimeout(2)
+    try:
+        s.connect(sock)
+        s.sendall(b"zPING\0")
+        return s.recv(16) == b"PONG\0"
+    except OSError:
+        return False
+    finally:
+        s.close()
+
+
+def memory_kb(pid):
+    rss = pss = 0
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Rss:"):
+                rss = int(line.split()[1])
+            elif line.startswith("Pss:"):
+                pss = int(line.split()[1])
+    return rss, pss
+
+
+def service_run(name, argv, sock, env):
+    """Seconds to the first PONG, then idle RSS and PSS (KiB) after a second."""
+    if os.path.exists(sock):
+        os.unlink(sock)
+    start = time.monotonic()
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    while not ping(sock):
+        if proc.poll() is not None:
+            print("%s ended with status %d" % (name, proc.returncode))
+            return None
+        if time.monotonic() - start > 900:
+            break
+        time.sleep(0.01)
+    ready = time.monotonic() - start
+    time.sleep(1)
+    rss, pss = memory_kb(proc.pid)
+    proc.terminate()
+    try:
+        proc.wait(30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    return ready, rss, pss
+
+
+def services(root, db, env):
+    zefod = os.path.join(os.path.dirname(CLI), "zefod")
+    zsock, csock = os.path.join(root, "zefod.sock"), os.path.join(root, "clamd.sock")
+    with open(os.path.join(root, "zefod.conf"), "w") as f:
+        f.write("LocalSocket %s\nLogFile %s/zefod.log\nStateDirectory %s/state\nDatabaseDirectory %s\n" % (
+            zsock, root, root, db))
+    with open(os.path.join(root, "clamd.conf"), "w") as f:
+        f.write("LocalSocket %s\nDatabaseDirectory %s\nForeground yes\nUser %s\nLogFile %s/clamd.log\n"
+                "TemporaryDirectory %s\n" % (csock, db, "root" if os.geteuid() == 0 else os.getlogin(), root, root))
+    zargv = [zefod, "--foreground", "--config=" + os.path.join(root, "zefod.conf"),
+             "--app-folder=" + os.path.dirname(CLI), "--machine=" + os.path.join(root, "machine")]
+    zenv = dict(env, XDG_CACHE_HOME=os.path.join(root, "service-cache"))
+    rows = [("zefod cold (index built)", service_run("zefod", zargv, zsock, zenv)),
+            ("zefod warm (index mapped)", service_run("zefod", zargv, zsock, zenv))]
+    clamd = shutil.which("clamd") or "/usr/sbin/clamd"
+    if os.path.exists(clamd):
+        rows.append(("clamd", service_run("clamd", [clamd, "-c", os.path.join(root, "clamd.conf")], csock, env)))
+    for label, r in rows:
+        if r:
+            print("%-28s start to PONG %8.3f s   idle RSS %8.1f MB   PSS %8.1f MB" % (
+                label, r[0], r[1] / 1024, r[2] / 1024))
+    if len(rows) == 3 and all(r for _, r in rows):
+        c, w, k = rows[2][1], rows[1][1], rows[0][1]
+        print("ratios: start clamd / zefod warm %.0f x, clamd / zefod cold %.1f x; idle PSS clamd / zefod %.1f x" % (
+            c[0] / w[0], c[0] / k[0], c[2] / max(w[2], 1)))
+
+
 def main():
     root = tempfile.mkdtemp(prefix="zefo-set-bench-")
     db = os.path.join(root, "db")
@@ -176,6 +259,8 @@ def main():
         print("clamscan peak RSS:                  %7.1f MB" % (crss / 1024))
         print("ratios: clamscan / zefo-cli cold %.1f x, clamscan / zefo-cli warm %.0f x, RSS clamscan / zefo %.1f x" % (
             ct / cold, ct / warm, crss / max(rss, 1)))
+    if SERVICE:
+        services(root, db, env)
     if KEEP:
         print("kept in", root)
     else:

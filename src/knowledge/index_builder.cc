@@ -70,11 +70,14 @@ IndexBuilder::IndexBuilder() {
 
 uint32_t IndexBuilder::AddName(std::string_view name, std::string_view suffix) {
   const uint32_t at = uint32_t(names_.size());
-  const size_t total = std::min<size_t>(name.size() + suffix.size(), 0xffff);
-  const uint16_t n = uint16_t(total);
-  names_.append(reinterpret_cast<const char*>(&n), 2);
-  names_.append(name.substr(0, n));
-  if (n > name.size()) names_.append(suffix.substr(0, n - name.size()));
+  std::string text(name);
+  uint16_t flag = 0;
+  if (suffix == kUnofficialSuffix) flag = kNameUnofficial;
+  else text += suffix;
+  const uint16_t n = uint16_t(std::min<size_t>(text.size(), kNameLengthMask));
+  const uint16_t word = uint16_t(n | flag);
+  names_.append(reinterpret_cast<const char*>(&word), 2);
+  names_.append(text, 0, n);
   return at;
 }
 

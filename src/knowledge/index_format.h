@@ -24,7 +24,7 @@ namespace zefo::knowledge {
 constexpr char kIndexMagic[8] = {'Z', 'E', 'F', 'O', 'K', 'N', 'I', 'X'};
 constexpr uint32_t kIndexVersion = 1;
 // Changes whenever the compiler or the matcher read the databases differently.
-constexpr uint32_t kRulesRevision = 2;
+constexpr uint32_t kRulesRevision = 3;
 
 constexpr size_t kHeaderSize = 48;
 constexpr size_t kDirectoryEntrySize = 24;
@@ -33,8 +33,13 @@ enum class HashUse : uint8_t { kFile = 0, kSection = 1, kImport = 2, kAllow = 3 
 constexpr int kHashUses = 4;
 constexpr int kDigestKinds = 3;
 
+// A name's u16 word: its length, and whether ".UNOFFICIAL" follows it (kept as a bit).
+constexpr uint16_t kNameUnofficial = 0x8000;
+constexpr uint16_t kNameLengthMask = 0x7fff;
+constexpr char kUnofficialSuffix[] = ".UNOFFICIAL";
+
 enum SectionId : uint32_t {
-  kSecNames = 1,      // u16 length + bytes per name, addressed by offset
+  kSecNames = 1,      // u16 word (length, flag) + bytes per name, addressed by offset
   kSecPrograms = 2,   // pattern programs, expressions, regexes, addressed by offset
   kSecPatterns = 3,   // PatternRecord[]
   kSecAnchor4 = 4,    // AnchorTable over 4-byte keys

@@ -115,12 +115,14 @@ bool IndexView::Open(std::string_view image, uint64_t expected_identity, std::st
   return true;
 }
 
-std::string_view IndexView::Name(uint32_t offset) const {
+std::string IndexView::Name(uint32_t offset) const {
   if (uint64_t(offset) + 2 > names_.size()) return {};
   const auto* p = reinterpret_cast<const uint8_t*>(names_.data()) + offset;
-  const size_t n = size_t(p[0]) | (size_t(p[1]) << 8);
+  const size_t word = size_t(p[0]) | (size_t(p[1]) << 8), n = word & kNameLengthMask;
   if (offset + 2 + n > names_.size()) return {};
-  return names_.substr(offset + 2, n);
+  std::string name(names_.substr(offset + 2, n));
+  if (word & kNameUnofficial) name += kUnofficialSuffix;
+  return name;
 }
 
 std::string_view IndexView::Blob(uint32_t offset, uint32_t size) const {

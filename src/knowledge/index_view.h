@@ -29,8 +29,8 @@ class IndexView {
   uint64_t identity() const { return identity_; }
   uint64_t size() const { return image_.size(); }
 
-  // The name at offset (empty when the offset is not one).
-  std::string_view Name(uint32_t offset) const;
+  // The name at offset, with its suffix (empty when the offset is not one).
+  std::string Name(uint32_t offset) const;
   // Bytes of the programs section; empty when out of range.
   std::string_view Blob(uint32_t offset, uint32_t size) const;
 
