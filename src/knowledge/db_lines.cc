@@ -311,6 +311,9 @@ bool LogicalLine(std::string_view line, LineContext& ctx, std::string* why) {
   if (unknown_key) return Count(ctx.skipped, "unknown target description key"), true;
   if (rec.target >= 15) return Count(ctx.skipped, "unknown target type"), true;
   if (!unsupported.empty()) return Count(ctx.skipped, "logical with " + unsupported + " (not run)"), true;
+  if (rec.flags & kLogicalNever) {
+    return Count(ctx.skipped, "logical with a container, handler or icon condition (not run)"), true;
+  }
   if (Ignored(ctx, f[0], line)) return Count(ctx.skipped, "ignored"), true;
   rec.name = NameOf(ctx, f[0]);
   rec.expression = ctx.builder->AddBlob(f[2]);
