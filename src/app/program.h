@@ -36,6 +36,7 @@
 #include "scan/list_layouts.h"
 #include "scan/memory_scan.h"
 #include "scan/scanner_page.h"
+#include "knowledge/signature_set.h"
 #include "signatures/signature_table.h"
 #include "tools/attribute_tool.h"
 #include "tools/process_manager.h"
@@ -289,6 +290,7 @@ class Program {
   };
   ScanSkips scan_skips_{this};
   SignatureTable table_;
+  std::unique_ptr<knowledge::SignatureSet> signature_set_;  // the default ClamAV set, mapped
   SettingsPage settings_;
   std::unique_ptr<VerdictPipeline> pipeline_;
   std::unique_ptr<MemoryScan> memory_scan_;

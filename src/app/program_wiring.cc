@@ -3,6 +3,8 @@
 // the windows).
 #include "app/program.h"
 
+#include <cstdio>
+
 #include "core/exclusion_list.h"
 #include "scan/stage_table.h"
 #include "tools/disk_lock.h"
@@ -34,7 +36,15 @@ Program::Program(ProgramEnvironment env)
   // What a scan of the page could not finish is listed beside its detections.
   pe.report_skips = true;
   pe.skip_list = &scan_skips_;
-  pe.stages = MakeStageTable({&table_});
+  {
+    knowledge::SetConfig set;
+    set.sources = knowledge::DefaultSources(env_.fs->ToHostPath(env_.app_folder + "\\VirDb"));
+    set.cache_folder = knowledge::UserCacheFolder();
+    knowledge::LoadError error;
+    signature_set_ = knowledge::SignatureSet::Open(set, &error);
+    if (!signature_set_) std::fprintf(stderr, "zefo: the signature set does not load: %s\n", error.Text().c_str());
+  }
+  pe.stages = MakeStageTable({&table_, signature_set_.get()});
   pipeline_ = std::make_unique<VerdictPipeline>(pe);
 
   MemoryScanEnvironment me;

@@ -50,7 +50,7 @@ PipelineEnvironment CliContext::Pipeline(const SignatureTable& table, MessageSin
   env.messages = messages;
   env.app_folder = app_folder_;
   env.options = [options] { return options; };
-  env.stages = MakeStageTable({&table});
+  env.stages = MakeStageTable({&table, signatures_});
   return env;
 }
 
@@ -63,6 +63,26 @@ void DetectionPrinter::AddDetectionRow(const DetectionRecord& row, int) {
 uint64_t DetectionPrinter::count() const {
   std::lock_guard lock(mu_);
   return count_;
+}
+
+std::vector<std::string> CliContext::DefaultSignatureSources() {
+  return knowledge::DefaultSources(HostPath(app_folder_ + "\\VirDb"));
+}
+
+std::unique_ptr<knowledge::SignatureSet> CliContext::OpenSignatureSet(const std::vector<std::string>& databases,
+                                                                      bool pua) {
+  knowledge::SetConfig config;
+  for (const std::string& d : databases) {
+    const std::string m = MachinePath(d);
+    config.sources.push_back(m.empty() ? d : HostPath(m));
+  }
+  if (databases.empty()) config.sources = DefaultSignatureSources();
+  config.options.pua = pua;
+  config.cache_folder = knowledge::UserCacheFolder();
+  knowledge::LoadError error;
+  std::unique_ptr<knowledge::SignatureSet> set = knowledge::SignatureSet::Open(config, &error);
+  if (!set) Fail(kExitUsage, error.Text());
+  return set;
 }
 
 int CliContext::Fail(int code, const std::string& message) {

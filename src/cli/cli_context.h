@@ -11,6 +11,7 @@
 #include "core/file_access.h"
 #include "detection/detection_record.h"
 #include "detection/pipeline.h"
+#include "knowledge/signature_set.h"
 #include "signatures/signature_table.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -58,6 +59,14 @@ class CliContext {
   // stderr, the AppFolder and fixed options; the lists are the caller's.
   PipelineEnvironment Pipeline(const SignatureTable& table, MessageSink* messages, const Settings& options);
 
+  // The ClamAV signature set the pipeline's signature stage uses (none: no such stage).
+  void set_signatures(const knowledge::SignatureSet* set) { signatures_ = set; }
+  // Opens the signature set of --database= paths (host or machine), or the default set
+  // when none is given; on failure prints "FILE:LINE: message" and returns null.
+  std::unique_ptr<knowledge::SignatureSet> OpenSignatureSet(const std::vector<std::string>& databases, bool pua);
+  // The default set's sources: the AppFolder's VirDb and freshclam's folder.
+  std::vector<std::string> DefaultSignatureSources();
+
   // Prints "zefo-cli: message" on stderr and returns the exit code.
   static int Fail(int code, const std::string& message);
 
@@ -71,6 +80,7 @@ class CliContext {
   bool machine_paths_;
   Registry* registry_ = nullptr;
   std::string machine_folder_;
+  const knowledge::SignatureSet* signatures_ = nullptr;
 };
 
 // Prints each detection row as it comes (DetectionLine), counting them. Thread-safe.

@@ -44,6 +44,9 @@ struct ScanOptions {
   std::optional<FixMode> fix;
   std::string db;
   bool db_given = false;
+  std::vector<std::string> databases;  // --database=: the signature set instead of the default
+  bool all_match = false;
+  bool detect_pua = false;
   std::string service;  // the service's socket with --service; empty: scan here
   bool show_excluded = false;
   bool show_skipped = false;
@@ -212,6 +215,7 @@ int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
   PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
   env.stage_options.limits = o.stage.limits;
   env.stage_options.alert_encrypted = o.stage.alert_encrypted;
+  env.stage_options.all_match = o.all_match;
   env.main_list = &rows;
   VerdictPipeline pipeline(env);
   LinuxProcesses processes(&ctx.fs());
@@ -345,6 +349,9 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a == "--fix=quarantine") o.fix = FixMode::kQuarantine;
     else if (a == "--fix=delete") o.fix = FixMode::kDelete;
     else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5)), o.db_given = true;
+    else if (a.rfind("--database=", 0) == 0 && a.size() > 11) o.databases.push_back(a.substr(11));
+    else if (a == "--all-match") o.all_match = true;
+    else if (a == "--detect-pua") o.detect_pua = true;
     else if (a == "--service") o.service = kDefaultServiceSocket;
     else if (a == "--show-excluded") o.show_excluded = true;
     else if (a == "--show-skipped") o.show_skipped = true;
@@ -410,16 +417,22 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   }
   if (targets.empty()) return kExitUsage;
   if (!o.service.empty()) {
-    if (o.db_given) return Usage("--service scans with the service's database; --db cannot be given");
+    if (o.db_given || !o.databases.empty()) {
+      return Usage("--service scans with the service's database; --db and --database cannot be given");
+    }
     if (o.entry == Entry::kProcess) return Usage("--service scans with the file and real-time entries");
     return RunServiceScan(ctx, o, targets, missing);
   }
   SignatureTable table;
   if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
+  const std::unique_ptr<knowledge::SignatureSet> signatures = ctx.OpenSignatureSet(o.databases, o.detect_pua);
+  if (!signatures) return kExitUsage;
+  ctx.set_signatures(signatures.get());
   StderrMessageSink messages;
   PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
   env.stage_options.limits = o.stage.limits;
   env.stage_options.alert_encrypted = o.stage.alert_encrypted;
+  env.stage_options.all_match = o.all_match;
   env.report_skips = true;
   std::unique_ptr<CleanFileCache> cache;
   if (o.cache) cache = std::make_unique<CleanFileCache>(UserCleanFileCachePath(), DayNumber());

@@ -1,5 +1,6 @@
 #include "scan/stage_table.h"
 
+#include "knowledge/signature_stage.h"
 #include "signatures/fingerprint_stage.h"
 #include "unpack/unpack_stage.h"
 
@@ -10,6 +11,9 @@ StageTable MakeStageTable(const StageSources& sources) {
   table.push_back({"checks", nullptr, true, false});
   if (sources.fingerprints) {
     table.push_back({"fingerprints", std::make_shared<FingerprintStage>(sources.fingerprints), false, true});
+  }
+  if (sources.signatures && !sources.signatures->empty()) {
+    table.push_back({"signatures", std::make_shared<knowledge::SignatureStage>(sources.signatures), true, true});
   }
   table.push_back({"unpack", std::make_shared<UnpackStage>(), true, true});
   return table;

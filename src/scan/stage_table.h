@@ -3,12 +3,14 @@
 //
 //   checks        the program's own chain of checks, on each file       files
 //   fingerprints  the database's fingerprints, on what files hold        inner objects
+//   signatures    the ClamAV signature set, on files and what they hold  files, inner objects
 //   unpack        archives, compressors, mail and documents opened       files, inner objects
 //
 // Stages that hand out inner objects put them through every row marked for inner objects.
 #pragma once
 
 #include "core/scan_stage.h"
+#include "knowledge/signature_set.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -16,6 +18,7 @@ namespace zefo {
 // What the stages know; everything named must outlive the table.
 struct StageSources {
   const SignatureTable* fingerprints = nullptr;  // the program's database
+  const knowledge::SignatureSet* signatures = nullptr;  // ClamAV's databases (none: no row)
 };
 
 StageTable MakeStageTable(const StageSources& sources);

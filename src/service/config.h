@@ -24,6 +24,10 @@ struct ServiceConfig {
   int command_read_timeout = 30;           // seconds a started command may take to arrive
   int idle_timeout = 30;                   // seconds a session may wait for its next command
   std::vector<std::string> exclude_paths;  // host paths: each excludes itself and all below it
+  // ClamAV signature folders and files; none: the AppFolder's VirDb and /var/lib/clamav.
+  std::vector<std::string> database_directories;
+  bool detect_pua = false;  // load the PUA variants of the signature files
+  int self_check = 600;     // seconds between looks for a changed signature set; 0: never
   bool alert_exceeds_max = false;
   // Options of the AppFolder's Setting.ini the service overrides: -1 keeps the file's value.
   int scan_archive = -1;     // "Scan ZIP GZIP TAR Archive"

@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
                           config.max_scan_size, config.max_scan_time};
   stage_options.alert_encrypted = config.alert_encrypted;
   engine.SetStageOptions(stage_options);
+  engine.SetSignatureSources(config.database_directories, config.detect_pua);
   std::string error;
   if (!engine.Load(&error)) return Fail(error);
 

@@ -1,5 +1,9 @@
 #include "service/scan_engine.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <mutex>
 
 #include "core/file_helpers.h"
@@ -22,6 +26,24 @@ class NameCollector : public ResultSink {
 
 }  // namespace
 
+knowledge::SetConfig ScanEngine::SignatureConfig() const {
+  knowledge::SetConfig set;
+  set.sources = signature_sources_.empty()
+                    ? knowledge::DefaultSources(fa_->fs()->ToHostPath(app_folder_ + "\\VirDb"))
+                    : signature_sources_;
+  set.options.pua = detect_pua_;
+  // The system service's index is /var/cache/zefo's; a service of a user (or one given its
+  // own XDG_CACHE_HOME) keeps it in that user's cache.
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  set.cache_folder = geteuid() == 0 && !(xdg && *xdg) ? std::string("/var/cache/zefo") : knowledge::UserCacheFolder();
+  return set;
+}
+
+bool ScanEngine::SignaturesChanged() const {
+  const std::shared_ptr<const EngineGeneration> g = current_.load();
+  return g && g->signatures && knowledge::SetIdentity(SignatureConfig()) != g->signatures->identity();
+}
+
 bool ScanEngine::Load(std::string* error) {
   std::lock_guard lock(load_mu_);
   auto g = std::make_shared<EngineGeneration>();
@@ -35,6 +57,13 @@ bool ScanEngine::Load(std::string* error) {
     *error = "the database " + fs().ToHostPath(db) + " is damaged (" + status.source + ": " + status.message + ")";
     return false;
   }
+  const knowledge::SetConfig set = SignatureConfig();
+  knowledge::LoadError set_error;
+  g->signatures = knowledge::SignatureSet::Open(set, &set_error);
+  if (!g->signatures) {
+    *error = "the signature set does not load: " + set_error.Text();
+    return false;
+  }
   LoadSettings(*fa_, app_folder_ + "\\Setting.ini", &g->options);
   for (const auto& [option, value] : overrides_) g->options.Store(static_cast<int>(option), value);
   PipelineEnvironment env;
@@ -44,7 +73,7 @@ bool ScanEngine::Load(std::string* error) {
   env.app_folder = app_folder_;
   env.options = [options = g->options] { return options; };
   env.report_skips = true;
-  env.stages = MakeStageTable({&g->table});
+  env.stages = MakeStageTable({&g->table, g->signatures.get()});
   env.stage_options = stage_options_;
   g->pipeline = std::make_unique<VerdictPipeline>(std::move(env));
   for (const std::string& p : exclude_paths_) g->exclusions.Add(p);

@@ -16,6 +16,7 @@
 #include "core/walk_memo.h"
 #include "detection/pipeline.h"
 #include "core/exclusions.h"
+#include "knowledge/signature_set.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -26,6 +27,7 @@ constexpr char kServiceProduct[] = "ZEFO 2.3";
 struct EngineGeneration {
   SignatureTable table;
   Settings options;
+  std::unique_ptr<knowledge::SignatureSet> signatures;  // ClamAV's databases, mapped
   std::unique_ptr<VerdictPipeline> pipeline;
   std::string version;  // "ZEFO 2.3/RECORDS/DATE"
   Exclusions exclusions;  // the configured paths and the AppFolder's Exclusions.txt
@@ -46,19 +48,30 @@ class ScanEngine {
   void SetExcludePaths(std::vector<std::string> paths) { exclude_paths_ = std::move(paths); }
   // What the stages after the checks are asked (the unpacker's limits, alerts).
   void SetStageOptions(const StageOptions& options) { stage_options_ = options; }
+  // The ClamAV signature folders and files each load maps (none: the default set).
+  void SetSignatureSources(std::vector<std::string> sources, bool pua) {
+    signature_sources_ = std::move(sources);
+    detect_pua_ = pua;
+  }
   std::shared_ptr<const EngineGeneration> Current() const { return current_.load(); }
+  // Whether the signature set's files changed since the current generation mapped it.
+  bool SignaturesChanged() const;
 
   FileAccess& files() { return *fa_; }
   FileSystem& fs() { return *fa_->fs(); }
   const std::string& app_folder() const { return app_folder_; }
 
  private:
+  knowledge::SetConfig SignatureConfig() const;
+
   FileAccess* const fa_;
   const std::string app_folder_;  // machine path
   MessageSink* const messages_;
   const std::vector<std::pair<Option, int>> overrides_;
   std::vector<std::string> exclude_paths_;
   StageOptions stage_options_;
+  std::vector<std::string> signature_sources_;
+  bool detect_pua_ = false;
   std::mutex load_mu_;  // one load at a time
   std::atomic<std::shared_ptr<const EngineGeneration>> current_;
 };

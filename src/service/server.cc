@@ -119,6 +119,7 @@ int Server::Run() {
   if (notify) notify("READY=1");
   log_->Line("ready: " + engine_->Current()->version);
   auto last_check = SteadyClock::now();
+  auto last_self_check = SteadyClock::now();
   struct epoll_event events[64];
   while (!stopping_) {
     const int n = epoll_wait(epoll_.get(), events, 64, 250);
@@ -161,6 +162,14 @@ int Server::Run() {
     if (SteadyClock::now() - last_check >= std::chrono::milliseconds(250)) {
       CheckTimeouts();
       last_check = SteadyClock::now();
+    }
+    // A signature set changed on disk (freshclam) is swapped in as RELOAD does.
+    if (config_.self_check > 0 && SteadyClock::now() - last_self_check >= std::chrono::seconds(config_.self_check)) {
+      last_self_check = SteadyClock::now();
+      if (!reloading_ && engine_->SignaturesChanged()) {
+        log_->Line("the signature set changed; reloading");
+        StartReload();
+      }
     }
   }
   Stop();

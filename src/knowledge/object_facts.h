@@ -1,0 +1,34 @@
+// What the signature stage needs to know of an object before matching: its type (as the
+// target types of body signatures name them), where its entry point and sections are, the
+// import list of a PE (for import hashes), and the normalised text of ASCII text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "knowledge/offset_spec.h"
+
+namespace zefo::knowledge {
+
+enum class ObjectType : uint8_t { kBinaryData, kPe, kElf, kMachO, kPdf, kText, kHtml, kOtherKnown };
+
+struct ObjectFacts {
+  ObjectType type = ObjectType::kBinaryData;
+  ObjectLayout layout;
+  // "dll.function,..." of a PE's imports (empty when none or not a PE).
+  std::string imports;
+};
+
+ObjectFacts ExamineObject(std::string_view bytes);
+
+// ASCII text as body signatures of targets 0 and 7 see it: lower-cased, every run of
+// white space one space.
+std::string NormaliseText(std::string_view bytes);
+
+// Whether a body signature of that target looks at an object of that type, in the raw
+// bytes or (normalised) in the normalised text.
+bool TargetApplies(uint8_t target, ObjectType type, bool normalised);
+
+}  // namespace zefo::knowledge
