@@ -4,6 +4,7 @@
 
 #include "core/exclusion_list.h"
 #include "core/file_helpers.h"
+#include "knowledge/yara/database_sources.h"
 #include "scan/scan_targets.h"
 #include "scan/stage_table.h"
 #include "tools/disk_lock.h"
@@ -14,6 +15,18 @@ namespace {
 constexpr char kDatabase[] = "\\VirDb\\db1.dbC";
 constexpr char kSettingsFile[] = "\\Setting.ini";
 constexpr char kErrorTitle[] = "ZEFO Error !";
+
+// The default set's YARA rules; none when they do not load (the first error is shown).
+std::shared_ptr<const YaraRuleSet> DefaultYaraRules(FileSystem& fs, const std::string& app_folder,
+                                                    MessageSink* messages) {
+  YaraLoadOptions options;
+  options.paths = DefaultDatabasePaths(fs, app_folder);
+  options.cache_folder = UserCacheFolder();
+  std::shared_ptr<const YaraRuleSet> rules;
+  YaraLoadReport report;
+  if (!LoadYaraRuleSet(options, &rules, &report) && !report.errors.empty()) messages->Notify(report.errors[0]);
+  return rules;
+}
 
 }  // namespace
 
@@ -42,7 +55,7 @@ Program::Program(ProgramEnvironment env)
   // What a scan of the page could not finish is listed beside its detections.
   pe.report_skips = true;
   pe.skip_list = &scan_skips_;
-  pe.stages = MakeStageTable({&table_});
+  pe.stages = MakeStageTable({&table_, DefaultYaraRules(*env_.fs, env_.app_folder, env_.messages)});
   pipeline_ = std::make_unique<VerdictPipeline>(pe);
 
   MemoryScanEnvironment me;

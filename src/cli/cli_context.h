@@ -11,6 +11,7 @@
 #include "core/file_access.h"
 #include "detection/detection_record.h"
 #include "detection/pipeline.h"
+#include "knowledge/yara/yara_rule_set.h"
 #include "signatures/signature_table.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -56,7 +57,8 @@ class CliContext {
   bool LoadDatabase(const std::string& db, SignatureTable* table);
   // The pipeline's environment for a command: the file class, the table, messages on
   // stderr, the AppFolder and fixed options; the lists are the caller's.
-  PipelineEnvironment Pipeline(const SignatureTable& table, MessageSink* messages, const Settings& options);
+  PipelineEnvironment Pipeline(const SignatureTable& table, MessageSink* messages, const Settings& options,
+                               std::shared_ptr<const YaraRuleSet> yara = nullptr);
 
   // Prints "zefo-cli: message" on stderr and returns the exit code.
   static int Fail(int code, const std::string& message);

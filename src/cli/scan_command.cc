@@ -10,6 +10,7 @@
 #include "cli/command_table.h"
 #include "scan/check_pool.h"
 #include "cli/cli_context.h"
+#include "cli/database_option.h"
 #include "cli/json.h"
 #include "cli/history_record.h"
 #include "cli/scan_progress.h"
@@ -42,6 +43,7 @@ struct ScanOptions {
   std::optional<FixMode> fix;
   std::string db;
   bool db_given = false;
+  DatabasePaths databases;  // --database=PATH...
   std::string service;  // the service's socket with --service; empty: scan here
   bool show_excluded = false;
   bool show_skipped = false;
@@ -197,9 +199,11 @@ class ProcessScanCount : public ScanProgress {
 int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
   SignatureTable table;
   if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
+  std::shared_ptr<const YaraRuleSet> yara;
+  if (!LoadYaraRules(ctx, o.databases, &yara)) return kExitUsage;
   StderrMessageSink messages;
   DetectionPrinter rows(ctx, o.json);
-  PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
+  PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings, yara);
   env.main_list = &rows;
   VerdictPipeline pipeline(env);
   LinuxProcesses processes(&ctx.fs());
@@ -305,6 +309,11 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   LoadSettings(ctx.fa(), ctx.app_folder() + "\\Setting.ini", &o.settings);
   o.db = ctx.app_folder() + "\\VirDb\\db1.dbC";
   for (const std::string& a : args) {
+    std::string bad;
+    if (TakeDatabaseOption(ctx, a, &o.databases, &bad)) {
+      if (!bad.empty()) return Usage(bad);
+      continue;
+    }
     if (a == "--heuristics") o.settings.Store(3, 1);
     else if (a == "--no-heuristics") o.settings.Store(3, 0);
     else if (a == "--archives") o.settings.Store(8, 1);
@@ -368,14 +377,18 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     targets.emplace_back(m, (a & attr::kDirectory) != 0);
   }
   if (!o.service.empty()) {
-    if (o.db_given) return Usage("--service scans with the service's database; --db cannot be given");
+    if (o.db_given || o.databases.given()) {
+      return Usage("--service scans with the service's database; --db and --database cannot be given");
+    }
     if (o.entry == Entry::kProcess) return Usage("--service scans with the file and real-time entries");
     return RunServiceScan(ctx, o, targets);
   }
   SignatureTable table;
   if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
+  std::shared_ptr<const YaraRuleSet> yara;
+  if (!LoadYaraRules(ctx, o.databases, &yara)) return kExitUsage;
   StderrMessageSink messages;
-  PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
+  PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings, yara);
   env.report_skips = true;
   std::unique_ptr<CleanFileCache> cache;
   if (o.cache) cache = std::make_unique<CleanFileCache>(UserCleanFileCachePath(), DayNumber());

@@ -3,11 +3,13 @@
 //
 //   checks        the program's own chain of checks, on each file       files
 //   fingerprints  the database's fingerprints, on what files hold        inner objects
+//   yara          the set's YARA rules, on files and what they hold      files, inner objects
 //
 // Stages that hand out inner objects put them through every row marked for inner objects.
 #pragma once
 
 #include "core/scan_stage.h"
+#include "knowledge/yara/yara_rule_set.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -15,6 +17,7 @@ namespace zefo {
 // What the stages know; everything named must outlive the table.
 struct StageSources {
   const SignatureTable* fingerprints = nullptr;  // the program's database
+  std::shared_ptr<const YaraRuleSet> yara;       // the set's YARA rules (none: no row)
 };
 
 StageTable MakeStageTable(const StageSources& sources);

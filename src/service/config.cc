@@ -83,6 +83,7 @@ const std::map<std::string, Setter>& Keys() {
       {"CommandReadTimeout", Number(&ServiceConfig::command_read_timeout, 1, 86400)},
       {"IdleTimeout", Number(&ServiceConfig::idle_timeout, 1, 86400)},
       {"ExcludePath", List(&ServiceConfig::exclude_paths)},
+      {"DatabaseDirectory", List(&ServiceConfig::database_directories)},
       {"AlertExceedsMax", Flag(&ServiceConfig::alert_exceeds_max)},
       {"ScanArchive", Choice(&ServiceConfig::scan_archive)},
       {"HeuristicScan", Choice(&ServiceConfig::heuristic_scan)},

@@ -24,6 +24,8 @@ struct ServiceConfig {
   int command_read_timeout = 30;           // seconds a started command may take to arrive
   int idle_timeout = 30;                   // seconds a session may wait for its next command
   std::vector<std::string> exclude_paths;  // host paths: each excludes itself and all below it
+  // Folders and files of the signature set (host paths); none: the default set.
+  std::vector<std::string> database_directories;
   bool alert_exceeds_max = false;
   // Options of the AppFolder's Setting.ini the service overrides: -1 keeps the file's value.
   int scan_archive = -1;     // "Scan ZIP GZIP TAR Archive"

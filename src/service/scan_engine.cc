@@ -4,6 +4,7 @@
 
 #include "core/file_helpers.h"
 #include "core/exclusion_list.h"
+#include "knowledge/yara/database_sources.h"
 #include "scan/stage_table.h"
 
 namespace zefo {
@@ -34,6 +35,16 @@ bool ScanEngine::Load(std::string* error) {
     *error = "the database " + fs().ToHostPath(db) + " is damaged (" + status.source + ": " + status.message + ")";
     return false;
   }
+  YaraLoadOptions yara;
+  yara.paths = database_paths_.empty() ? DefaultDatabasePaths(fs(), app_folder_) : database_paths_;
+  yara.cache_folder = ServiceCacheFolder();
+  YaraLoadReport yara_report;
+  if (!LoadYaraRuleSet(yara, &g->yara, &yara_report)) {
+    *error = "the YARA rules do not load:";
+    for (const std::string& e : yara_report.errors) *error += " " + e + ";";
+    error->pop_back();
+    return false;
+  }
   LoadSettings(*fa_, app_folder_ + "\\Setting.ini", &g->options);
   for (const auto& [option, value] : overrides_) g->options.Store(static_cast<int>(option), value);
   PipelineEnvironment env;
@@ -43,7 +54,7 @@ bool ScanEngine::Load(std::string* error) {
   env.app_folder = app_folder_;
   env.options = [options = g->options] { return options; };
   env.report_skips = true;
-  env.stages = MakeStageTable({&g->table});
+  env.stages = MakeStageTable({&g->table, g->yara});
   g->pipeline = std::make_unique<VerdictPipeline>(std::move(env));
   for (const std::string& p : exclude_paths_) g->exclusions.Add(p);
   AddExclusionItems(fs(), ReadExclusionItems(*fa_, app_folder_), &g->exclusions);

@@ -16,6 +16,7 @@
 #include "core/walk_memo.h"
 #include "detection/pipeline.h"
 #include "core/exclusions.h"
+#include "knowledge/yara/yara_rule_set.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -29,6 +30,7 @@ struct EngineGeneration {
   std::unique_ptr<VerdictPipeline> pipeline;
   std::string version;  // "ZEFO 2.3/RECORDS/DATE"
   Exclusions exclusions;  // the configured paths and the AppFolder's Exclusions.txt
+  std::shared_ptr<const YaraRuleSet> yara;  // the set's YARA rules; null when it has none
   uint64_t number = 0;  // 1 for the first load, one more for each reload
 };
 
@@ -44,6 +46,8 @@ class ScanEngine {
   bool Load(std::string* error);
   // Host paths (or *.EXT) every generation excludes besides the AppFolder's list.
   void SetExcludePaths(std::vector<std::string> paths) { exclude_paths_ = std::move(paths); }
+  // The signature set's folders and files (host paths); none: the default set.
+  void SetDatabasePaths(std::vector<std::string> paths) { database_paths_ = std::move(paths); }
   std::shared_ptr<const EngineGeneration> Current() const { return current_.load(); }
 
   FileAccess& files() { return *fa_; }
@@ -56,6 +60,7 @@ class ScanEngine {
   MessageSink* const messages_;
   const std::vector<std::pair<Option, int>> overrides_;
   std::vector<std::string> exclude_paths_;
+  std::vector<std::string> database_paths_;
   std::mutex load_mu_;  // one load at a time
   std::atomic<std::shared_ptr<const EngineGeneration>> current_;
 };
