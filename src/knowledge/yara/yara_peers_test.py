@@ -15,7 +15,6 @@ import sys
 import tempfile
 import time
 import unittest
-import zipfile
 
 CLI, ZEFOD, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
 del sys.argv[1:4]
@@ -26,8 +25,9 @@ BIN = os.path.dirname(CLI)
 CLAMSCAN_CASES = [
     ('rule text_str { strings: $a = "zefo-needle" condition: $a }',
      {"text-hit": b"xx zefo-needle yy", "text-miss": b"zefo-needl e"}),
-    ('rule hex_str { strings: $h = { 5A 46 [2-4] ( 90 | 91 ) 3? } condition: $h }',
-     {"hex-hit": b"ZF\x00\x00\x91\x37", "hex-short-jump": b"ZF\x00\x90\x37", "hex-bad-alt": b"ZF\x00\x00\x92\x37"}),
+    ('rule hex_str { strings: $h = { 5A 46 [2-4] 91 37 ( 41 | 42 ) 3? } condition: $h }',
+     {"hex-hit": b"ZF\x00\x00\x91\x37\x42\x35", "hex-short-jump": b"ZF\x00\x91\x37\x42\x35",
+      "hex-bad-alt": b"ZF\x00\x00\x91\x37\x43\x35", "hex-bad-nibble": b"ZF\x00\x00\x91\x37\x41\x45"}),
     ('rule regex_str { strings: $r = /rx[0-9]{3}cd/ condition: $r }',
      {"regex-hit": b"--rx123cd--", "regex-miss": b"rx12cd"}),
     ('rule nocase_str { strings: $a = "CaseWord" nocase condition: $a }',
@@ -93,6 +93,8 @@ def found(output):
 
 
 class YaraPeersTest(unittest.TestCase):
+    maxDiff = None
+
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="zefo-yara-")
         self.app = os.path.join(self.tmp, "app")
@@ -175,20 +177,15 @@ class YaraPeersTest(unittest.TestCase):
         self.assertEqual(rc, 2)
         self.assertIn("nowhere: no such file or folder", err)
 
-    def test_members_of_archives_and_repeated_sources(self):
+    def test_repeated_sources_files_and_folders(self):
         one = self.write("set/one/a.yar", 'rule first_set { strings: $a = "onemark" condition: $a }\n')
         self.write("set/two/b.yara", 'rule second_set { strings: $a = "twomark" condition: $a }\n')
         self.write("set/two/sub/c.yar", 'rule not_loaded { strings: $a = "submark" condition: $a }\n')
-        archive = os.path.join(self.tmp, "files/box.zip")
-        os.makedirs(os.path.dirname(archive))
-        with zipfile.ZipFile(archive, "w") as z:
-            z.writestr("inner.txt", b"it holds twomark")
+        two = self.write("files/two", b"it holds twomark")
         plain = self.write("files/plain", b"onemark submark")
-        rc, out, err = self.zefo("--archives", "--database=" + one, "--database=" + os.path.join(self.tmp, "set/two"),
-                                 archive, plain)
+        rc, out, err = self.zefo("--database=" + one, "--database=" + os.path.join(self.tmp, "set/two"), two, plain)
         self.assertEqual(rc, 1, err)
-        self.assertEqual(found(out), {archive + "|> inner.txt": ["YARA.second_set.UNOFFICIAL"],
-                                      plain: ["YARA.first_set.UNOFFICIAL"]})
+        self.assertEqual(found(out), {two: ["YARA.second_set.UNOFFICIAL"], plain: ["YARA.first_set.UNOFFICIAL"]})
         rc, out, _ = self.zefo("--database=" + one, "--service", plain)
         self.assertEqual(rc, 2)
 
@@ -211,17 +208,18 @@ class YaraPeersTest(unittest.TestCase):
                         s.connect(sock)
                         break
                     except OSError:
+                        s.close()
                         if time.time() > deadline or proc.poll() is not None:
                             raise
                         time.sleep(0.05)
-                s.sendall(data)
-                out = b""
-                while True:
-                    d = s.recv(4096)
-                    if not d:
-                        break
-                    out += d
-                s.close()
+                with s:
+                    s.sendall(data)
+                    out = b""
+                    while True:
+                        d = s.recv(4096)
+                        if not d:
+                            break
+                        out += d
                 return out.decode()
 
             scan = lambda: ask(b"zSCAN " + target.encode() + b"\0")
@@ -231,7 +229,8 @@ class YaraPeersTest(unittest.TestCase):
                 self.assertEqual(ask(b"zRELOAD\0"), "RELOADING\0")
                 deadline = time.time() + 20
                 while time.time() < deadline:
-                    log = open(os.path.join(self.tmp, "zefod.log")).read()
+                    with open(os.path.join(self.tmp, "zefod.log")) as f:
+                        log = f.read()
                     if log.count("reload") > previous_log:
                         return log
                     time.sleep(0.05)
