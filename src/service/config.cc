@@ -84,6 +84,7 @@ const std::map<std::string, Setter>& Keys() {
       {"IdleTimeout", Number(&ServiceConfig::idle_timeout, 1, 86400)},
       {"ExcludePath", List(&ServiceConfig::exclude_paths)},
       {"DatabaseDirectory", List(&ServiceConfig::database_directories)},
+      {"CacheDirectory", Text(&ServiceConfig::cache_directory)},
       {"AlertExceedsMax", Flag(&ServiceConfig::alert_exceeds_max)},
       {"ScanArchive", Choice(&ServiceConfig::scan_archive)},
       {"HeuristicScan", Choice(&ServiceConfig::heuristic_scan)},

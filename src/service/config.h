@@ -26,6 +26,7 @@ struct ServiceConfig {
   std::vector<std::string> exclude_paths;  // host paths: each excludes itself and all below it
   // Folders and files of the signature set (host paths); none: the default set.
   std::vector<std::string> database_directories;
+  std::string cache_directory;  // compiled rules; empty: /var/cache/zefo as root, else the user's
   bool alert_exceeds_max = false;
   // Options of the AppFolder's Setting.ini the service overrides: -1 keeps the file's value.
   int scan_archive = -1;     // "Scan ZIP GZIP TAR Archive"

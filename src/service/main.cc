@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   ScanEngine engine(&fa, app_folder, &log, std::move(overrides));
   engine.SetExcludePaths(config.exclude_paths);
   engine.SetDatabasePaths(config.database_directories);
+  engine.SetCacheFolder(config.cache_directory);
   std::string error;
   if (!engine.Load(&error)) return Fail(error);
 

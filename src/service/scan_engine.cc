@@ -37,7 +37,7 @@ bool ScanEngine::Load(std::string* error) {
   }
   YaraLoadOptions yara;
   yara.paths = database_paths_.empty() ? DefaultDatabasePaths(fs(), app_folder_) : database_paths_;
-  yara.cache_folder = ServiceCacheFolder();
+  yara.cache_folder = cache_folder_.empty() ? ServiceCacheFolder() : cache_folder_;
   YaraLoadReport yara_report;
   if (!LoadYaraRuleSet(yara, &g->yara, &yara_report)) {
     *error = "the YARA rules do not load:";

@@ -48,6 +48,8 @@ class ScanEngine {
   void SetExcludePaths(std::vector<std::string> paths) { exclude_paths_ = std::move(paths); }
   // The signature set's folders and files (host paths); none: the default set.
   void SetDatabasePaths(std::vector<std::string> paths) { database_paths_ = std::move(paths); }
+  // Where compiled rules are kept (host path); empty: the service's cache folder.
+  void SetCacheFolder(std::string folder) { cache_folder_ = std::move(folder); }
   std::shared_ptr<const EngineGeneration> Current() const { return current_.load(); }
 
   FileAccess& files() { return *fa_; }
@@ -61,6 +63,7 @@ class ScanEngine {
   const std::vector<std::pair<Option, int>> overrides_;
   std::vector<std::string> exclude_paths_;
   std::vector<std::string> database_paths_;
+  std::string cache_folder_;
   std::mutex load_mu_;  // one load at a time
   std::atomic<std::shared_ptr<const EngineGeneration>> current_;
 };

@@ -193,8 +193,9 @@ class YaraPeersTest(unittest.TestCase):
         rules = self.write("svc/rules/a.yar", 'rule svc_one { strings: $a = "svcmark" condition: $a }\n')
         target = self.write("svc/files/t", b"svcmark")
         sock = os.path.join(self.tmp, "zefod.sock")
-        conf = self.write("svc/zefod.conf", "LocalSocket %s\nLogFile %s\nStateDirectory %s\nDatabaseDirectory %s\n" % (
-            sock, os.path.join(self.tmp, "zefod.log"), os.path.join(self.tmp, "state"), os.path.dirname(rules)))
+        conf = self.write("svc/zefod.conf", "LocalSocket %s\nLogFile %s\nStateDirectory %s\nDatabaseDirectory %s\n"
+                          "CacheDirectory %s\n" % (sock, os.path.join(self.tmp, "zefod.log"), os.path.join(self.tmp, "state"),
+                                                  os.path.dirname(rules), os.path.join(self.tmp, "svc-cache")))
         env = dict(os.environ, XDG_CACHE_HOME=os.path.join(self.tmp, "cache"))
         proc = subprocess.Popen([ZEFOD, "--config=" + conf, "--app-folder=" + self.app, "--foreground",
                                  "--machine=" + os.path.join(self.tmp, "machine")], stderr=subprocess.DEVNULL, env=env)
@@ -224,6 +225,7 @@ class YaraPeersTest(unittest.TestCase):
 
             scan = lambda: ask(b"zSCAN " + target.encode() + b"\0")
             self.assertEqual(scan(), target + ": YARA.svc_one.UNOFFICIAL FOUND\0")
+            self.assertEqual([n[-6:] for n in os.listdir(os.path.join(self.tmp, "svc-cache"))], [".rules"])
 
             def reload_and_wait(previous_log):
                 self.assertEqual(ask(b"zRELOAD\0"), "RELOADING\0")
