@@ -26,7 +26,7 @@ def make_rules(count, rng):
             rules.append('rule t%d { strings: $a = "%s" condition: $a }' % (i, word))
         elif kind == 1:
             hexed = " ".join("%02X" % ord(c) for c in word)
-            rules.append("rule h%d { strings: $a = { %s [0-3] ( 41 | 42 ) } condition: $a }" % (i, hexed))
+            rules.append("rule h%d { strings: $a = { %s ( 41 | 42 ) 4? [0-3] 43 44 } condition: $a }" % (i, hexed))
         elif kind == 2:
             rules.append('rule r%d { strings: $a = /%s[0-9]{2,4}z/ condition: $a }' % (i, word))
         elif kind == 3:
@@ -98,15 +98,21 @@ def main():
         base = [cli, "--machine=" + os.path.join(work, "machine"), "--app-folder=" + app, "scan", "--no-cache",
                 "--database=" + rules_dir]
 
+        empty = os.path.join(work, "no-rules")
+        os.makedirs(empty, exist_ok=True)
+        bare = base[:-1] + ["--database=" + empty]
+        start = min(timed(bare + [one], env)[0] for _ in range(3))  # the process without rules
         shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
         cold, p = timed(base + [one], env)
         assert p.returncode == 0, p.stderr
         warm = min(timed(base + [one], env)[0] for _ in range(3))
         clam_one, p = timed(["clamscan", "--no-summary", "-d", rules_dir, one])
-        assert p.returncode == 0, p.stderr
+        assert p.returncode == 0, p.stderr[-2000:]
         print("rules: %d, one clean file" % a.rules)
         print("  zefo-cli cold (compile, cache written)  %8.3f s" % cold)
         print("  zefo-cli warm (compiled rules cached)   %8.3f s   cold/warm %.1fx" % (warm, cold / warm))
+        print("  zefo-cli without rules                  %8.3f s   the rules alone: compile %.3f s, load %.3f s, "
+              "%.1fx" % (start, cold - start, warm - start, (cold - start) / max(warm - start, 1e-3)))
         print("  clamscan -d (loads at every run)        %8.3f s   clamscan/warm %.1fx" % (clam_one, clam_one / warm))
 
         ours, p = timed(base + ["--threads=%d" % a.threads, tree], env)

@@ -54,17 +54,21 @@ class Reader {
   size_t pos_ = 0;
 };
 
-bool ReadWhole(int fd, std::string* out) {
+// The user's own file, written by nobody else: compiled rules are code for libyara.
+bool Trusted(int fd, int64_t* size) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  // The user's own file, written by nobody else: compiled rules are code for libyara.
   if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) return false;
-  out->resize(static_cast<size_t>(st.st_size));
+  *size = st.st_size;
+  return true;
+}
+
+bool ReadAt(int fd, int64_t offset, char* out, size_t n) {
   size_t done = 0;
-  while (done < out->size()) {
-    const ssize_t n = read(fd, out->data() + done, out->size() - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+  while (done < n) {
+    const ssize_t got = pread(fd, out + done, n - done, offset + static_cast<int64_t>(done));
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
   }
   return true;
 }
@@ -153,19 +157,23 @@ bool DecodeYaraCacheHeader(std::string_view bytes, YaraCacheHeader* out, size_t*
   return true;
 }
 
-bool ReadYaraCache(const std::string& path, uint64_t key, std::string* payload) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  std::string bytes;
-  const bool read_ok = ReadWhole(fd, &bytes);
-  close(fd);
-  if (!read_ok) return false;
+namespace {
+
+// The header first, then the payload straight into *payload: compiled rules run to megabytes.
+bool ReadYaraCacheFile(int fd, uint64_t key, std::string* payload) {
+  int64_t file_size;
+  char fixed[16];
+  if (!Trusted(fd, &file_size) || file_size < static_cast<int64_t>(kFixedSize) || !ReadAt(fd, 0, fixed, sizeof(fixed))) {
+    return false;
+  }
+  uint32_t size = 0;
+  for (int i = 0; i < 4; ++i) size |= static_cast<uint32_t>(static_cast<uint8_t>(fixed[12 + i])) << (8 * i);
+  if (size < kFixedSize || size > file_size) return false;
+  std::string head(size, '\0');
   YaraCacheHeader header;
   size_t header_size;
-  if (!DecodeYaraCacheHeader(bytes, &header, &header_size) || header.key != key) return false;
-  if (header.payload_size != bytes.size() - header_size) return false;
-  const std::string_view body = std::string_view(bytes).substr(header_size);
-  if (Checksum64(body) != header.payload_checksum) return false;
+  if (!ReadAt(fd, 0, head.data(), size) || !DecodeYaraCacheHeader(head, &header, &header_size)) return false;
+  if (header.key != key || header.payload_size != static_cast<uint64_t>(file_size) - header_size) return false;
   for (const DatabaseFile& was : header.includes) {
     DatabaseFile now;
     if (!IdentifyDatabaseFile(was.path, &now) || now.device != was.device || now.inode != was.inode ||
@@ -173,8 +181,20 @@ bool ReadYaraCache(const std::string& path, uint64_t key, std::string* payload) 
       return false;
     }
   }
-  payload->assign(body);
-  return true;
+  payload->resize(static_cast<size_t>(header.payload_size));
+  if (!ReadAt(fd, static_cast<int64_t>(header_size), payload->data(), payload->size())) return false;
+  return Checksum64(*payload) == header.payload_checksum;
+}
+
+}  // namespace
+
+bool ReadYaraCache(const std::string& path, uint64_t key, std::string* payload) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool ok = ReadYaraCacheFile(fd, key, payload);
+  close(fd);
+  if (!ok) payload->clear();
+  return ok;
 }
 
 bool WriteYaraCache(const std::string& path, YaraCacheHeader header, std::string_view payload) {
