@@ -50,6 +50,8 @@ CLAMSCAN_CASES = [
      {"not-hit": b"keepme", "not-miss": b"keepme unless"}),
     ('private rule private_str { strings: $a = "privmark" condition: $a }', {"private-miss": b"privmark"}),
     ('rule ignored_str { strings: $a = "ignmark" condition: $a }', {"ignored-miss": b"ignmark"}),
+    ('rule legacy_ignored { strings: $a = "legacymark" condition: $a }', {"legacy-ignored-miss": b"legacymark"}),
+    ('rule md5_kept { strings: $a = "md5mark" condition: $a }', {"md5-kept-hit": b"md5mark"}),
     ('rule no_strings { condition: filesize > 0 }', {}),
 ]
 
@@ -129,7 +131,9 @@ class YaraPeersTest(unittest.TestCase):
 
     def test_names_and_verdicts_agree_with_clamscan(self):
         rules, files = self.fixture("clam", CLAMSCAN_CASES)
-        self.write("clam/rules/drop.ign2", "ignored_str\n")
+        # A bare name drops a rule; "Name:md5" names a signature line, which a rule is not.
+        self.write("clam/rules/drop.ign2", "ignored_str\nmd5_kept:0123456789abcdef0123456789abcdef\n")
+        self.write("clam/rules/legacy.ign", "set.yar:99:legacy_ignored\n")
         clam = subprocess.run(["clamscan", "-d", rules, "--no-summary", *files], capture_output=True, text=True,
                               timeout=120)
         self.assertIn(clam.returncode, (0, 1), clam.stderr)
