@@ -113,11 +113,12 @@ class YaraPeersTest(unittest.TestCase):
             f.write(data)
         return path
 
-    def zefo(self, *args):
+    def zefo(self, *args, cache=False):
         env = dict(os.environ, XDG_CACHE_HOME=os.path.join(self.tmp, "cache"),
                    XDG_CONFIG_HOME=os.path.join(self.tmp, "config"), XDG_DATA_HOME=os.path.join(self.tmp, "data"))
         p = subprocess.run([CLI, "--machine=" + os.path.join(self.tmp, "machine"), "--app-folder=" + self.app,
-                            "scan", "--no-cache", *args], capture_output=True, text=True, timeout=60, env=env)
+                            "scan", *([] if cache else ["--no-cache"]), *args], capture_output=True, text=True,
+                           timeout=60, env=env)
         return p.returncode, p.stdout, p.stderr
 
     def fixture(self, folder, cases):
@@ -192,6 +193,19 @@ class YaraPeersTest(unittest.TestCase):
         self.assertEqual(found(out), {two: ["YARA.second_set.UNOFFICIAL"], plain: ["YARA.first_set.UNOFFICIAL"]})
         rc, out, _ = self.zefo("--database=" + one, "--service", plain)
         self.assertEqual(rc, 2)
+
+    def test_a_new_rule_makes_files_remembered_clean_be_read_again(self):
+        rules = self.write("cached/rules/a.yar", 'rule other { strings: $a = "zzzz" condition: $a }\n')
+        target = self.write("cached/files/t", b"cachedmark")
+        time.sleep(2.1)  # a file is remembered clean once its times are settled
+        self.assertEqual(self.zefo("--database=" + rules, target, cache=True)[0], 0)
+        rc, out, _ = self.zefo("--database=" + rules, target, cache=True)
+        self.assertIn("Unchanged, not read again: 1", out)
+        with open(rules, "a") as f:
+            f.write('rule now_named { strings: $a = "cachedmark" condition: $a }\n')
+        rc, out, err = self.zefo("--database=" + rules, target, cache=True)
+        self.assertEqual(rc, 1, err)
+        self.assertIn(target + ": YARA.now_named.UNOFFICIAL FOUND", out.splitlines())
 
     def test_the_service_reads_its_set_and_keeps_it_when_a_reload_fails(self):
         rules = self.write("svc/rules/a.yar", 'rule svc_one { strings: $a = "svcmark" condition: $a }\n')

@@ -87,7 +87,8 @@ class YaraRuleSet {
 
 // Loads the YARA rules of the set's folders and files. True with *out null when the set has
 // no YARA file; true with the rule set when every file compiled; false when one did not
-// (report->errors names each file and line; no rule set).
+// (report->errors names each file and line; no rule set). Either way report->sources gives
+// each file's counts (rules, skipped, ignored, errors), as a status page lists them.
 bool LoadYaraRuleSet(const YaraLoadOptions& options, std::shared_ptr<const YaraRuleSet>* out,
                      YaraLoadReport* report);
 
