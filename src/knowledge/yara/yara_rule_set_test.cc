@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -199,6 +200,26 @@ TEST_F(YaraRuleSetTest, BuildersAtOnceLeaveOneWholeCacheFile) {
   char count[16] = {};
   ASSERT_TRUE(fgets(count, sizeof(count), ls.get()));
   EXPECT_STREQ(count, "0\n") << "no temporary file is left";
+}
+
+TEST_F(YaraRuleSetTest, ThreadsScanOneSetAtOnce) {
+  Write("db/a.yar", "rule even { strings: $a = \"even\" condition: $a }\nrule odd { strings: $a = \"odd\" condition: $a }\n");
+  YaraLoadReport report;
+  auto set = Load(&report);
+  ASSERT_TRUE(set);
+  std::vector<int> wrong(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        const bool even = (i + t) % 2 == 0;
+        const std::vector<std::string> want{even ? "YARA.even.UNOFFICIAL" : "YARA.odd.UNOFFICIAL"};
+        if (Names(*set, even ? "an even line" : "an odd line") != want) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
 TEST_F(YaraRuleSetTest, WholeLanguageThroughLibyara) {
