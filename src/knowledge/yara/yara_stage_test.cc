@@ -91,5 +91,29 @@ TEST_F(YaraStageTest, AnEndedScanAndACleanObjectGiveNothing) {
   EXPECT_NE(stage_->identity(), 0u);
 }
 
+TEST(YaraStageTimeTest, ARuleThatRunsPastTheScanTimeMarksTheObjectNotFullyScanned) {
+  char tmpl[] = "/tmp/zefo-yara-time-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/slow.yar") << "rule slow { strings: $a = \"x\" condition: $a and "
+                                      "for all i in (0..filesize): (for all j in (0..filesize): (i + j >= 0)) }\n";
+  YaraLoadOptions options;
+  options.paths = {dir};
+  YaraLoadReport report;
+  std::shared_ptr<const YaraRuleSet> rules;
+  ASSERT_TRUE(LoadYaraRuleSet(options, &rules, &report));
+  YaraStage stage(rules);
+  const std::string data(200000, 'x');
+  ObjectBytes bytes{std::string_view(data)};
+  ScanObject object;
+  object.bytes = &bytes;
+  RecordingContext context;
+  context.stage.limits.max_scan_time_ms = 1;  // a second: libyara counts whole seconds
+  stage.Examine(object, context);
+  EXPECT_TRUE(context.found.empty());
+  EXPECT_EQ(context.incomplete, std::vector<SkipReason>{SkipReason::kMaxScanTime});
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 }  // namespace
 }  // namespace zefo
