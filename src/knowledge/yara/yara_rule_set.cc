@@ -252,6 +252,9 @@ bool LoadYaraRuleSet(const YaraLoadOptions& options, std::shared_ptr<const YaraR
     report->errors.push_back(error);
     return false;
   }
+  // A file named twice (its folder and itself) is read once.
+  std::set<std::pair<uint64_t, uint64_t>> seen;
+  std::erase_if(files, [&seen](const DatabaseFile& f) { return !seen.insert({f.device, f.inode}).second; });
   if (files.empty()) return true;
 
   std::shared_ptr<YaraRuleSet> set(new YaraRuleSet());

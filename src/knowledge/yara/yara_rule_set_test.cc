@@ -69,6 +69,7 @@ TEST_F(YaraRuleSetTest, NamesFollowWhatIsReported) {
         "rule dropped { strings: $a = \"needle\" condition: $a }\n");
   Write("db/b.yara", "rule plain { strings: $a = \"need\" condition: $a }\n");
   Write("db/x.ign2", "dropped\nYARA.plain.UNOFFICIAL\n");
+  options_.paths.push_back(dir_ + "/db/b.yara");  // named twice, read once
   YaraLoadReport report;
   auto set = Load(&report);
   ASSERT_TRUE(set);
