@@ -6,10 +6,26 @@
 #include <cstdio>
 
 #include "core/exclusion_list.h"
+#include "knowledge/yara/database_sources.h"
 #include "scan/stage_table.h"
 #include "tools/disk_lock.h"
 
 namespace zefo {
+namespace {
+
+// The default set's YARA rules; none when they do not load (the first error is shown).
+std::shared_ptr<const YaraRuleSet> DefaultYaraRules(FileSystem& fs, const std::string& app_folder,
+                                                    MessageSink* messages) {
+  YaraLoadOptions options;
+  options.paths = DefaultDatabasePaths(fs, app_folder);
+  options.cache_folder = UserCacheFolder();
+  std::shared_ptr<const YaraRuleSet> rules;
+  YaraLoadReport report;
+  if (!LoadYaraRuleSet(options, &rules, &report) && !report.errors.empty()) messages->Notify(report.errors[0]);
+  return rules;
+}
+
+}  // namespace
 
 Program::Program(ProgramEnvironment env)
     : env_(std::move(env)),
@@ -44,7 +60,7 @@ Program::Program(ProgramEnvironment env)
     signature_set_ = knowledge::SignatureSet::Open(set, &error);
     if (!signature_set_) std::fprintf(stderr, "zefo: the signature set does not load: %s\n", error.Text().c_str());
   }
-  pe.stages = MakeStageTable({&table_, signature_set_.get()});
+  pe.stages = MakeStageTable({&table_, signature_set_.get(), DefaultYaraRules(*env_.fs, env_.app_folder, env_.messages)});
   pipeline_ = std::make_unique<VerdictPipeline>(pe);
 
   MemoryScanEnvironment me;

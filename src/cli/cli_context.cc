@@ -43,14 +43,15 @@ bool CliContext::LoadDatabase(const std::string& db, SignatureTable* table) {
   return true;
 }
 
-PipelineEnvironment CliContext::Pipeline(const SignatureTable& table, MessageSink* messages, const Settings& options) {
+PipelineEnvironment CliContext::Pipeline(const SignatureTable& table, MessageSink* messages, const Settings& options,
+                                         std::shared_ptr<const YaraRuleSet> yara) {
   PipelineEnvironment env;
   env.files = &fa_;
   env.signatures = &table;
   env.messages = messages;
   env.app_folder = app_folder_;
   env.options = [options] { return options; };
-  env.stages = MakeStageTable({&table, signatures_});
+  env.stages = MakeStageTable({&table, signatures_, std::move(yara)});
   return env;
 }
 

@@ -12,6 +12,7 @@
 #include "detection/detection_record.h"
 #include "detection/pipeline.h"
 #include "knowledge/signature_set.h"
+#include "knowledge/yara/yara_rule_set.h"
 #include "signatures/signature_table.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -57,7 +58,8 @@ class CliContext {
   bool LoadDatabase(const std::string& db, SignatureTable* table);
   // The pipeline's environment for a command: the file class, the table, messages on
   // stderr, the AppFolder and fixed options; the lists are the caller's.
-  PipelineEnvironment Pipeline(const SignatureTable& table, MessageSink* messages, const Settings& options);
+  PipelineEnvironment Pipeline(const SignatureTable& table, MessageSink* messages, const Settings& options,
+                               std::shared_ptr<const YaraRuleSet> yara = nullptr);
 
   // The ClamAV signature set the pipeline's signature stage uses (none: no such stage).
   void set_signatures(const knowledge::SignatureSet* set) { signatures_ = set; }

@@ -10,12 +10,12 @@ const std::vector<CliCommand>& CliCommands() {
   static const std::vector<CliCommand> commands = {
       {"scan", RunScan, "scan files and folders (or the running processes) and report what the checks find",
        {"scan [--heuristics|--no-heuristics] [--archives|--no-archives] [--filter-ext] [--filter-size] "
-        "[--entry=file|realtime|process] [--db=FILE] [--threads=N] [--json] [--fix=quarantine|delete] "
+        "[--entry=file|realtime|process] [--db=FILE] [--database=PATH]... [--threads=N] [--json] [--fix=quarantine|delete] "
         "[--show-excluded] [--show-skipped] [--alert-exceeds-max] [--no-cache] [--service[=SOCKET]] "
         "[--history-kind=KIND] [--database=PATH]... [--all-match] [--detect-pua] PATH...|--quick|--full",
-        "scan --processes [--json] [--db=FILE]"},
+        "scan --processes [--json] [--db=FILE] [--database=PATH]..."},
        {"--heuristics", "--no-heuristics", "--archives", "--no-archives", "--filter-ext", "--filter-size",
-        "--entry=file", "--entry=realtime", "--entry=process", "--db=", "--threads=", "--json", "--fix=quarantine",
+        "--entry=file", "--entry=realtime", "--entry=process", "--db=", "--database=", "--threads=", "--json", "--fix=quarantine",
         "--fix=delete", "--show-excluded", "--show-skipped", "--alert-exceeds-max", "--no-cache", "--service",
         "--service=", "--history-kind=", "--quick", "--full", "--processes", "--database=", "--all-match",
         "--detect-pua"},

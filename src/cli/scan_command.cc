@@ -11,6 +11,7 @@
 #include "cli/command_table.h"
 #include "scan/check_pool.h"
 #include "cli/cli_context.h"
+#include "cli/database_option.h"
 #include "cli/json.h"
 #include "cli/history_record.h"
 #include "cli/scan_progress.h"
@@ -44,7 +45,7 @@ struct ScanOptions {
   std::optional<FixMode> fix;
   std::string db;
   bool db_given = false;
-  std::vector<std::string> databases;  // --database=: the signature set instead of the default
+  DatabasePaths databases;  // --database=PATH...: the signature set instead of the default
   bool all_match = false;
   bool detect_pua = false;
   std::string service;  // the service's socket with --service; empty: scan here
@@ -210,9 +211,14 @@ class ProcessScanCount : public ScanProgress {
 int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
   SignatureTable table;
   if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
+  const std::unique_ptr<knowledge::SignatureSet> signatures = ctx.OpenSignatureSet(o.databases.paths, o.detect_pua);
+  if (!signatures) return kExitUsage;
+  ctx.set_signatures(signatures.get());
+  std::shared_ptr<const YaraRuleSet> yara;
+  if (!LoadYaraRules(ctx, o.databases, &yara)) return kExitUsage;
   StderrMessageSink messages;
   DetectionPrinter rows(ctx, o.json);
-  PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
+  PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings, yara);
   env.stage_options.limits = o.stage.limits;
   env.stage_options.alert_encrypted = o.stage.alert_encrypted;
   env.stage_options.all_match = o.all_match;
@@ -338,6 +344,11 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   LoadSettings(ctx.fa(), ctx.app_folder() + "\\Setting.ini", &o.settings);
   o.db = ctx.app_folder() + "\\VirDb\\db1.dbC";
   for (const std::string& a : args) {
+    std::string bad;
+    if (TakeDatabaseOption(ctx, a, &o.databases, &bad)) {
+      if (!bad.empty()) return Usage(bad);
+      continue;
+    }
     if (a == "--heuristics") o.settings.Store(3, 1);
     else if (a == "--no-heuristics") o.settings.Store(3, 0);
     else if (a == "--archives") o.settings.Store(8, 1);
@@ -349,7 +360,6 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a == "--fix=quarantine") o.fix = FixMode::kQuarantine;
     else if (a == "--fix=delete") o.fix = FixMode::kDelete;
     else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5)), o.db_given = true;
-    else if (a.rfind("--database=", 0) == 0 && a.size() > 11) o.databases.push_back(a.substr(11));
     else if (a == "--all-match") o.all_match = true;
     else if (a == "--detect-pua") o.detect_pua = true;
     else if (a == "--service") o.service = kDefaultServiceSocket;
@@ -417,7 +427,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   }
   if (targets.empty()) return kExitUsage;
   if (!o.service.empty()) {
-    if (o.db_given || !o.databases.empty()) {
+    if (o.db_given || o.databases.given()) {
       return Usage("--service scans with the service's database; --db and --database cannot be given");
     }
     if (o.entry == Entry::kProcess) return Usage("--service scans with the file and real-time entries");
@@ -425,11 +435,13 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   }
   SignatureTable table;
   if (!ctx.LoadDatabase(o.db, &table)) return kExitUsage;
-  const std::unique_ptr<knowledge::SignatureSet> signatures = ctx.OpenSignatureSet(o.databases, o.detect_pua);
+  const std::unique_ptr<knowledge::SignatureSet> signatures = ctx.OpenSignatureSet(o.databases.paths, o.detect_pua);
   if (!signatures) return kExitUsage;
   ctx.set_signatures(signatures.get());
+  std::shared_ptr<const YaraRuleSet> yara;
+  if (!LoadYaraRules(ctx, o.databases, &yara)) return kExitUsage;
   StderrMessageSink messages;
-  PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings);
+  PipelineEnvironment env = ctx.Pipeline(table, &messages, o.settings, yara);
   env.stage_options.limits = o.stage.limits;
   env.stage_options.alert_encrypted = o.stage.alert_encrypted;
   env.stage_options.all_match = o.all_match;

@@ -8,6 +8,7 @@
 #include "cli/command_table.h"
 #include "app/serial_queue.h"
 #include "cli/cli_context.h"
+#include "cli/database_option.h"
 #include "core/file_helpers.h"
 #include "core/settings.h"
 #include "detection/pipeline.h"
@@ -37,9 +38,15 @@ int RunWatch(CliContext& ctx, const CommandArgs& args) {
   LoadSettings(ctx.fa(), ctx.app_folder() + "\\Setting.ini", &settings);
   SignatureTable table;
   if (!ctx.LoadDatabase(ctx.app_folder() + "\\VirDb\\db1.dbC", &table)) return kExitUsage;
+  // The default signature set.
+  const std::unique_ptr<knowledge::SignatureSet> signatures = ctx.OpenSignatureSet({}, false);
+  if (!signatures) return kExitUsage;
+  ctx.set_signatures(signatures.get());
+  std::shared_ptr<const YaraRuleSet> yara;
+  if (!LoadYaraRules(ctx, DatabasePaths(), &yara)) return kExitUsage;
   StderrMessageSink messages;
   DetectionPrinter sink(ctx, json);
-  PipelineEnvironment env = ctx.Pipeline(table, &messages, settings);
+  PipelineEnvironment env = ctx.Pipeline(table, &messages, settings, yara);
   env.realtime_list = &sink;
   VerdictPipeline pipeline(env);
 

@@ -139,7 +139,9 @@ TEST_F(StageRunTest, LimitsEndABranchOrTheFileWithTheirReason) {
 
 TEST(StageTableTest, ChecksComeFirstAndTheDatabaseLooksIntoInnerObjects) {
   const SignatureTable table = SignatureTable::FromText("12345678DATE.");
-  const StageTable rows = MakeStageTable({&table});
+  StageSources sources;
+  sources.fingerprints = &table;
+  const StageTable rows = MakeStageTable(sources);
   ASSERT_GE(rows.size(), 2u);
   EXPECT_STREQ(rows[0].name, "checks");
   EXPECT_TRUE(rows[0].files && !rows[0].inner && !rows[0].stage);

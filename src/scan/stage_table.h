@@ -4,6 +4,7 @@
 //   checks        the program's own chain of checks, on each file       files
 //   fingerprints  the database's fingerprints, on what files hold        inner objects
 //   signatures    the ClamAV signature set, on files and what they hold  files, inner objects
+//   yara          the set's YARA rules, on files and what they hold      files, inner objects
 //   unpack        archives, compressors, mail and documents opened       files, inner objects
 //
 // Stages that hand out inner objects put them through every row marked for inner objects.
@@ -11,6 +12,7 @@
 
 #include "core/scan_stage.h"
 #include "knowledge/signature_set.h"
+#include "knowledge/yara/yara_rule_set.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -19,6 +21,7 @@ namespace zefo {
 struct StageSources {
   const SignatureTable* fingerprints = nullptr;  // the program's database
   const knowledge::SignatureSet* signatures = nullptr;  // ClamAV's databases (none: no row)
+  std::shared_ptr<const YaraRuleSet> yara;       // the set's YARA rules (none: no row)
 };
 
 StageTable MakeStageTable(const StageSources& sources);

@@ -86,6 +86,7 @@ const std::map<std::string, Setter>& Keys() {
       {"DatabaseDirectory", List(&ServiceConfig::database_directories)},
       {"DetectPUA", Flag(&ServiceConfig::detect_pua)},
       {"SelfCheck", Number(&ServiceConfig::self_check, 0, 86400 * 30)},
+      {"CacheDirectory", Text(&ServiceConfig::cache_directory)},
       {"AlertExceedsMax", Flag(&ServiceConfig::alert_exceeds_max)},
       {"ScanArchive", Choice(&ServiceConfig::scan_archive)},
       {"HeuristicScan", Choice(&ServiceConfig::heuristic_scan)},

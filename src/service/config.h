@@ -28,6 +28,7 @@ struct ServiceConfig {
   std::vector<std::string> database_directories;
   bool detect_pua = false;  // load the PUA variants of the signature files
   int self_check = 600;     // seconds between looks for a changed signature set; 0: never
+  std::string cache_directory;  // the signature index and compiled rules; empty: /var/cache/zefo as root, else the user's
   bool alert_exceeds_max = false;
   // Options of the AppFolder's Setting.ini the service overrides: -1 keeps the file's value.
   int scan_archive = -1;     // "Scan ZIP GZIP TAR Archive"

@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
   stage_options.alert_encrypted = config.alert_encrypted;
   engine.SetStageOptions(stage_options);
   engine.SetSignatureSources(config.database_directories, config.detect_pua);
+  engine.SetCacheFolder(config.cache_directory);
   std::string error;
   if (!engine.Load(&error)) return Fail(error);
 

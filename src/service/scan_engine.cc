@@ -8,6 +8,7 @@
 
 #include "core/file_helpers.h"
 #include "core/exclusion_list.h"
+#include "knowledge/yara/database_sources.h"
 #include "scan/stage_table.h"
 
 namespace zefo {
@@ -35,7 +36,9 @@ knowledge::SetConfig ScanEngine::SignatureConfig() const {
   // The system service's index is /var/cache/zefo's; a service of a user (or one given its
   // own XDG_CACHE_HOME) keeps it in that user's cache.
   const char* xdg = std::getenv("XDG_CACHE_HOME");
-  set.cache_folder = geteuid() == 0 && !(xdg && *xdg) ? std::string("/var/cache/zefo") : knowledge::UserCacheFolder();
+  set.cache_folder = !cache_folder_.empty()            ? cache_folder_
+                     : geteuid() == 0 && !(xdg && *xdg) ? std::string("/var/cache/zefo")
+                                                        : knowledge::UserCacheFolder();
   return set;
 }
 
@@ -64,6 +67,16 @@ bool ScanEngine::Load(std::string* error) {
     *error = "the signature set does not load: " + set_error.Text();
     return false;
   }
+  YaraLoadOptions yara;
+  yara.paths = set.sources;
+  yara.cache_folder = set.cache_folder;
+  YaraLoadReport yara_report;
+  if (!LoadYaraRuleSet(yara, &g->yara, &yara_report)) {
+    *error = "the YARA rules do not load:";
+    for (const std::string& e : yara_report.errors) *error += " " + e + ";";
+    error->pop_back();
+    return false;
+  }
   LoadSettings(*fa_, app_folder_ + "\\Setting.ini", &g->options);
   for (const auto& [option, value] : overrides_) g->options.Store(static_cast<int>(option), value);
   PipelineEnvironment env;
@@ -73,7 +86,7 @@ bool ScanEngine::Load(std::string* error) {
   env.app_folder = app_folder_;
   env.options = [options = g->options] { return options; };
   env.report_skips = true;
-  env.stages = MakeStageTable({&g->table, g->signatures.get()});
+  env.stages = MakeStageTable({&g->table, g->signatures.get(), g->yara});
   env.stage_options = stage_options_;
   g->pipeline = std::make_unique<VerdictPipeline>(std::move(env));
   for (const std::string& p : exclude_paths_) g->exclusions.Add(p);

@@ -17,6 +17,7 @@
 #include "detection/pipeline.h"
 #include "core/exclusions.h"
 #include "knowledge/signature_set.h"
+#include "knowledge/yara/yara_rule_set.h"
 #include "signatures/signature_table.h"
 
 namespace zefo {
@@ -31,6 +32,7 @@ struct EngineGeneration {
   std::unique_ptr<VerdictPipeline> pipeline;
   std::string version;  // "ZEFO 2.3/RECORDS/DATE"
   Exclusions exclusions;  // the configured paths and the AppFolder's Exclusions.txt
+  std::shared_ptr<const YaraRuleSet> yara;  // the set's YARA rules; null when it has none
   uint64_t number = 0;  // 1 for the first load, one more for each reload
 };
 
@@ -53,6 +55,8 @@ class ScanEngine {
     signature_sources_ = std::move(sources);
     detect_pua_ = pua;
   }
+  // Where the signature index and compiled rules are kept (host path); empty: the service's cache folder.
+  void SetCacheFolder(std::string folder) { cache_folder_ = std::move(folder); }
   std::shared_ptr<const EngineGeneration> Current() const { return current_.load(); }
   // Whether the signature set's files changed since the current generation mapped it.
   bool SignaturesChanged() const;
@@ -72,6 +76,7 @@ class ScanEngine {
   StageOptions stage_options_;
   std::vector<std::string> signature_sources_;
   bool detect_pua_ = false;
+  std::string cache_folder_;
   std::mutex load_mu_;  // one load at a time
   std::atomic<std::shared_ptr<const EngineGeneration>> current_;
 };
