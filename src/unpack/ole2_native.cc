@@ -1,4 +1,5 @@
 #include "unpack/ole2_native.h"
+#include "unpack/little_endian.h"
 
 #include <cstdint>
 #include <cstring>
@@ -6,11 +7,6 @@
 namespace zefo {
 namespace {
 
-uint32_t Le32(std::string_view b, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
 
 // A zero-ended text at *pos; false when it does not end within the data.
 bool Text(std::string_view b, size_t* pos, std::string_view* out) {

@@ -1,4 +1,5 @@
 #include "unpack/ole2_reader.h"
+#include "unpack/little_endian.h"
 
 #include <cstring>
 
@@ -13,33 +14,7 @@ constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr size_t kEntryBytes = 128;
 constexpr int kMaxNesting = 32;  // storages inside storages
 
-uint16_t Le16(std::string_view b, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-uint32_t Le32(std::string_view b, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
 
-// UTF-16LE code units as UTF-8.
-std::string Utf16ToUtf8(std::string_view b) {
-  std::string out;
-  for (size_t i = 0; i + 1 < b.size(); i += 2) {
-    const uint32_t u = Le16(b, i);
-    if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | u >> 6));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | u >> 12));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-  }
-  return out;
-}
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -128,7 +103,7 @@ bool Ole2File::Open(std::string_view bytes) {
     const std::string_view e = std::string_view(dir).substr(at, kEntryBytes);
     Ole2Entry entry;
     const size_t name_bytes = std::min<size_t>(Le16(e, 0x40), 64);
-    entry.name = Utf16ToUtf8(e.substr(0, name_bytes >= 2 ? name_bytes - 2 : 0));
+    entry.name = Utf16LeToUtf8(e.substr(0, name_bytes >= 2 ? name_bytes - 2 : 0));
     entry.type = static_cast<uint8_t>(e[0x42]);
     entry.start = Le32(e, 0x74);
     entry.size = major == 3 ? Le32(e, 0x78) : (static_cast<uint64_t>(Le32(e, 0x7C)) << 32 | Le32(e, 0x78));

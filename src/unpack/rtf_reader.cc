@@ -1,4 +1,5 @@
 #include "unpack/rtf_reader.h"
+#include "unpack/little_endian.h"
 
 #include <cstdint>
 #include <cstring>
@@ -17,11 +18,6 @@ int HexValue(unsigned char c) {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-uint32_t Le32(std::string_view b, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "unpack/vba_project.h"
+#include "unpack/little_endian.h"
 
 #include <cstdint>
 #include <cstring>
@@ -16,32 +17,7 @@ constexpr uint16_t kModuleOffset = 0x0031;
 constexpr uint16_t kModuleEnd = 0x002B;
 constexpr uint16_t kDirEnd = 0x0010;
 
-uint16_t Le16(std::string_view b, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-uint32_t Le32(std::string_view b, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
 
-std::string Utf16ToUtf8(std::string_view b) {
-  std::string out;
-  for (size_t i = 0; i + 1 < b.size(); i += 2) {
-    const uint32_t u = Le16(b, i);
-    if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | u >> 6));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | u >> 12));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -109,7 +85,7 @@ bool ReadVbaDir(std::string_view dir, std::vector<VbaModule>* modules) {
         if (in_module && current.stream_name.empty()) current.stream_name.assign(v);
         break;
       case kModuleStreamNameUnicode:
-        if (in_module) current.stream_name = Utf16ToUtf8(v);
+        if (in_module) current.stream_name = Utf16LeToUtf8(v);
         break;
       case kModuleOffset:
         if (in_module && v.size() >= 4) current.text_offset = Le32(v, 0);
