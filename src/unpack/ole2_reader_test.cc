@@ -74,8 +74,9 @@ TEST(Ole2ReaderTest, LoopsAndShortFilesEndTheChain) {
   EXPECT_LE(out.size(), 1024u);
   // Cut anywhere: no read past the end.
   for (size_t keep = 0; keep < looping.size(); keep += 97) {
+    const std::string head = looping.substr(0, keep);  // the reader keeps a view of it
     Ole2File cut;
-    if (!cut.Open(looping.substr(0, keep))) continue;
+    if (!cut.Open(head)) continue;
     for (const Ole2Entry& e : cut.entries()) cut.Read(e, 1 << 20, &out);
   }
 }
