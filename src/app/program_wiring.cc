@@ -6,19 +6,17 @@
 #include <cstdio>
 
 #include "core/exclusion_list.h"
-#include "knowledge/yara/database_sources.h"
 #include "scan/stage_table.h"
 #include "tools/disk_lock.h"
 
 namespace zefo {
 namespace {
 
-// The default set's YARA rules; none when they do not load (the first error is shown).
-std::shared_ptr<const YaraRuleSet> DefaultYaraRules(FileSystem& fs, const std::string& app_folder,
-                                                    MessageSink* messages) {
+// The set's YARA rules; none when they do not load (the first error is shown).
+std::shared_ptr<const YaraRuleSet> LoadSetYaraRules(const knowledge::SetConfig& set, MessageSink* messages) {
   YaraLoadOptions options;
-  options.paths = DefaultDatabasePaths(fs, app_folder);
-  options.cache_folder = UserCacheFolder();
+  options.paths = set.sources;
+  options.cache_folder = set.cache_folder;
   std::shared_ptr<const YaraRuleSet> rules;
   YaraLoadReport report;
   if (!LoadYaraRuleSet(options, &rules, &report) && !report.errors.empty()) messages->Notify(report.errors[0]);
@@ -52,15 +50,13 @@ Program::Program(ProgramEnvironment env)
   // What a scan of the page could not finish is listed beside its detections.
   pe.report_skips = true;
   pe.skip_list = &scan_skips_;
-  {
-    knowledge::SetConfig set;
-    set.sources = knowledge::DefaultSources(env_.fs->ToHostPath(env_.app_folder + "\\VirDb"));
-    set.cache_folder = knowledge::UserCacheFolder();
-    knowledge::LoadError error;
-    signature_set_ = knowledge::SignatureSet::Open(set, &error);
-    if (!signature_set_) std::fprintf(stderr, "zefo: the signature set does not load: %s\n", error.Text().c_str());
-  }
-  pe.stages = MakeStageTable({&table_, signature_set_.get(), DefaultYaraRules(*env_.fs, env_.app_folder, env_.messages)});
+  knowledge::SetConfig set;
+  set.sources = knowledge::DefaultSources(env_.fs->ToHostPath(env_.app_folder + "\\VirDb"));
+  set.cache_folder = knowledge::UserCacheFolder();
+  knowledge::LoadError error;
+  signature_set_ = knowledge::SignatureSet::Open(set, &error);
+  if (!signature_set_) std::fprintf(stderr, "zefo: the signature set does not load: %s\n", error.Text().c_str());
+  pe.stages = MakeStageTable({&table_, signature_set_.get(), LoadSetYaraRules(set, env_.messages)});
   pipeline_ = std::make_unique<VerdictPipeline>(pe);
 
   MemoryScanEnvironment me;

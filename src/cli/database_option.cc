@@ -30,13 +30,13 @@ bool TakeDatabaseOption(CliContext& ctx, const std::string& arg, DatabasePaths* 
 }
 
 std::vector<std::string> DatabaseSetPaths(CliContext& ctx, const DatabasePaths& given) {
-  return given.given() ? given.paths : DefaultDatabasePaths(ctx.fs(), ctx.app_folder());
+  return given.given() ? given.paths : ctx.DefaultSignatureSources();
 }
 
 bool LoadYaraRules(CliContext& ctx, const DatabasePaths& given, std::shared_ptr<const YaraRuleSet>* out) {
   YaraLoadOptions options;
   options.paths = DatabaseSetPaths(ctx, given);
-  options.cache_folder = UserCacheFolder();
+  options.cache_folder = knowledge::UserCacheFolder();
   YaraLoadReport report;
   const bool ok = LoadYaraRuleSet(options, out, &report);
   for (const std::string& w : report.warnings) std::cerr << "zefo-cli: warning: " << w << "\n";

@@ -7,7 +7,7 @@
 
 #include "knowledge/digest.h"
 #include "knowledge/logical_expression.h"
-#include "knowledge/offset_spec.h"
+#include "knowledge/signature_offset.h"
 
 namespace zefo::knowledge {
 namespace {

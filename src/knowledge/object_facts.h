@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "knowledge/offset_spec.h"
+#include "knowledge/signature_offset.h"
 
 namespace zefo::knowledge {
 

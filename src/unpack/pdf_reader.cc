@@ -437,7 +437,7 @@ class Reader {
     }
   }
 
-  // The embedded files' names: a file specification's /EF names the stream, /UF or /F the file.
+  // The embedded files' names: a file entry's /EF names the stream, its /UF or /F the file.
   void Names() {
     const auto name_of = [this](const PdfValue& spec) {
       for (const char* key : {"UF", "F"}) {
@@ -457,7 +457,7 @@ class Reader {
     };
     for (const auto& [number, dict] : dicts_) {
       note(dict);
-      // A file attachment annotation holds its specification directly.
+      // A file attachment annotation holds its file entry directly.
       if (const PdfValue* fs = dict.Get("FS"); fs && fs->type == PdfValue::kDict) note(*fs);
     }
   }

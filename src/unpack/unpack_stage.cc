@@ -11,15 +11,22 @@ UnpackStage::UnpackStage() {
 
 void UnpackStage::Examine(const ScanObject& object, StageContext& context) const {
   if (containers_.empty()) return;
-  // Archives are told from a longer head than documents (an ISO image's descriptor is at 32 KiB).
-  const std::string_view long_head = object.bytes->Head(kArchiveHeadBytes);
-  const std::string_view head = long_head.substr(0, kRecogniseBytes);
   const bool archives = context.options().On(Option::kScanArchives);
-  for (const auto& c : containers_) {
-    if (c->is_archive() && !archives) continue;
-    if (!c->Recognise(c->is_archive() ? long_head : head, object)) continue;
-    c->Open(object, context);
-    return;
+  const auto open_first = [&](std::string_view head, bool archives_only) {
+    for (const auto& c : containers_) {
+      if (c->is_archive() ? !archives : archives_only) continue;
+      if (!c->Recognise(head, object)) continue;
+      c->Open(object, context);
+      return true;
+    }
+    return false;
+  };
+  // Nearly every kind shows in the first bytes, which the checks have read already; only an
+  // ISO image's descriptor lies further in (at 32 KiB), so the longer head is read only when
+  // the short one named nothing.
+  if (open_first(object.bytes->Head(kRecogniseBytes), false)) return;
+  if (archives && object.bytes->size() > static_cast<int64_t>(kRecogniseBytes)) {
+    open_first(object.bytes->Head(kArchiveHeadBytes), true);
   }
 }
 

@@ -2,30 +2,15 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace zefo {
 namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
-
-std::vector<std::string> DefaultDatabasePaths(FileSystem& fs, const std::string& app_folder) {
-  std::vector<std::string> paths;
-  const std::string virdb = fs.ToHostPath(app_folder + "\\VirDb");
-  if (!virdb.empty() && IsFolder(virdb)) paths.push_back(virdb);
-  if (IsFolder(kFreshclamFolder)) paths.push_back(kFreshclamFolder);
-  return paths;
-}
 
 bool HasExtension(const std::string& path, const std::vector<std::string>& exts) {
   const size_t slash = path.rfind('/');
@@ -85,13 +70,6 @@ bool ListDatabaseFiles(const std::vector<std::string>& paths, const std::vector<
   return true;
 }
 
-std::string UserCacheFolder() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/zefo";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.cache/zefo";
-}
 
-std::string ServiceCacheFolder() { return geteuid() == 0 ? "/var/cache/zefo" : UserCacheFolder(); }
 
 }  // namespace zefo

@@ -18,12 +18,6 @@ struct DatabaseFile {
   int64_t modified_ns = 0;
 };
 
-// freshclam's folder.
-constexpr char kFreshclamFolder[] = "/var/lib/clamav";
-
-// The default set: the AppFolder's VirDb folder, and freshclam's folder when it exists.
-std::vector<std::string> DefaultDatabasePaths(FileSystem& fs, const std::string& app_folder);
-
 // Whether path's extension is one of exts (".yar", ...), letter case aside.
 bool HasExtension(const std::string& path, const std::vector<std::string>& exts);
 
@@ -36,10 +30,5 @@ bool ListDatabaseFiles(const std::vector<std::string>& paths, const std::vector<
 
 // The identity of one file (links followed); false when it is not a regular file.
 bool IdentifyDatabaseFile(const std::string& path, DatabaseFile* out);
-
-// The user's cache folder: $XDG_CACHE_HOME/zefo, else ~/.cache/zefo.
-std::string UserCacheFolder();
-// The service's: /var/cache/zefo when it runs as root, else the user's.
-std::string ServiceCacheFolder();
 
 }  // namespace zefo

@@ -1,4 +1,4 @@
-#include "knowledge/offset_spec.h"
+#include "knowledge/signature_offset.h"
 
 namespace zefo::knowledge {
 namespace {
