@@ -12,6 +12,7 @@
 #include "unpack/member_out.h"
 #include "unpack/mspack_container.h"
 #include "unpack/object_source.h"
+#include "unpack/seven_zip_headers.h"
 #include "unpack/zip_directory.h"
 
 namespace zefo {
@@ -200,6 +201,10 @@ void LibarchiveContainer::Open(const ScanObject& object, StageContext& context) 
   ObjectSource source(object, context);
   if (!source.ok()) {
     context.Incomplete(object, SkipReason::kUnreadable);
+    return;
+  }
+  if (kind == ArchiveKind::k7z && !SevenZipHeadersHold(source)) {
+    context.Incomplete(object, SkipReason::kDamaged);
     return;
   }
   ArchivePtr a(archive_read_new());

@@ -1,5 +1,5 @@
-// Little-endian numbers read from bytes the caller has checked are there (at + 2 or at + 4
-// bytes), and UTF-16LE text, as the document formats store them.
+// Little-endian numbers read from bytes the caller has checked are there (at + 2, at + 4 or
+// at + 8 bytes), and UTF-16LE text, as the document formats store them.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,10 @@ inline uint16_t Le16(std::string_view b, size_t at) {
 
 inline uint32_t Le32(std::string_view b, size_t at) {
   return static_cast<uint32_t>(Le16(b, at)) | static_cast<uint32_t>(Le16(b, at + 2)) << 16;
+}
+
+inline uint64_t Le64(std::string_view b, size_t at) {
+  return static_cast<uint64_t>(Le32(b, at)) | static_cast<uint64_t>(Le32(b, at + 4)) << 32;
 }
 
 // UTF-16LE code units as UTF-8 (an odd last byte is dropped).

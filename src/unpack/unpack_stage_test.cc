@@ -71,6 +71,26 @@ std::string Gzip(const std::string& bytes) {
   return out;
 }
 
+void PutLe(std::string& s, size_t at, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A 7z archive of one stored file "a.txt": the signature header, the bytes, and a plain next
+// header (one pack stream, one folder with the Copy coder, its one stream, one file name), CRCs filled in.
+std::string SevenZip(const std::string& bytes) {
+  const char n = static_cast<char>(bytes.size());  // one-byte numbers: under 128 bytes
+  std::string header = std::string("\x01\x04\x06\x00\x01\x09", 6) + n + std::string("\x00\x07\x0b\x01\x00\x01\x01\x00\x0c", 9) + n +
+                       std::string("\x00\x08\x00\x00\x05\x01\x11\x0d\x00", 9) + std::string("a\0.\0t\0x\0t\0\0\0", 12) +
+                       std::string("\x00\x00", 2);
+  std::string start(32, '\0');
+  start.replace(0, 8, std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8));
+  PutLe(start, 12, bytes.size(), 8);
+  PutLe(start, 20, header.size(), 8);
+  PutLe(start, 28, crc32(0, reinterpret_cast<const Bytef*>(header.data()), header.size()), 4);
+  PutLe(start, 8, crc32(0, reinterpret_cast<const Bytef*>(start.data() + 12), 20), 4);
+  return start + bytes + header;
+}
+
 class UnpackStageTest : public ::testing::Test {
  protected:
   UnpackStageTest() { fs_.PutFolder("C:\\app"); }
@@ -123,6 +143,20 @@ TEST_F(UnpackStageTest, ATruncatedStreamIsDamagedNotClean) {
   const std::string whole = Gzip(std::string("BAD") + std::string(200000, 'q'));
   Scan("cut.gz", whole.substr(0, whole.size() / 2));
   EXPECT_EQ(rows_.rows, std::vector<std::string>{"C:\\t\\cut.gz = Damaged SKIPPED"});
+}
+
+TEST_F(UnpackStageTest, A7zWhoseHeaderDoesNotMatchItsCrcIsDamagedBeforeItIsParsed) {
+  const std::string whole = SevenZip("BAD bytes");
+  Scan("a.7z", whole);
+  std::string counts = whole;
+  counts[32 + 9 + 22] = '\xE4';  // the file count, now millions, under the old CRC
+  Scan("b.7z", counts);
+  std::string start = whole;
+  start[12] ^= 1;
+  Scan("c.7z", start);
+  Scan("d.7z", whole.substr(0, whole.size() - 1));
+  EXPECT_EQ(rows_.rows, (std::vector<std::string>{"C:\\t\\a.7z|> a.txt = Word.Bad", "C:\\t\\b.7z = Damaged SKIPPED",
+                                                  "C:\\t\\c.7z = Damaged SKIPPED", "C:\\t\\d.7z = Damaged SKIPPED"}));
 }
 
 }  // namespace
