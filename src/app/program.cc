@@ -5,11 +5,6 @@
 #include "tools/disk_lock.h"
 
 namespace zefo {
-namespace {
-
-constexpr char kDatabase[] = "\\VirDb\\db1.dbC";
-
-}  // namespace
 
 Program::~Program() {
   // No event, then no queued scan, may outlive what it uses.
@@ -68,7 +63,7 @@ void Program::EnsureMainLoaded() {
 
 bool Program::LoadDatabase() {
   EnsureMainLoaded();
-  if (!LoadSignatureDatabase(files_, env_.app_folder + kDatabase, &table_)) {
+  if (!LoadSignatureDatabase(files_, env_.app_folder + kDatabaseFile, &table_)) {
     // The program goes on without it: the checks that need no database still run.
     settings_.ShowDefinitionDate(kUnreadableDatabaseLabel);
     if (!database_unreadable_said_) {

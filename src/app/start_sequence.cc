@@ -3,12 +3,6 @@
 #include "core/file_helpers.h"
 
 namespace zefo {
-namespace {
-
-constexpr char kDatabase[] = "\\VirDb\\db1.dbC";
-constexpr char kSettingsFile[] = "\\Setting.ini";
-
-}  // namespace
 
 void StartSequence::Start(const StartRequest& request) {
   mode_ = request.mode;
@@ -50,7 +44,7 @@ bool StartSequence::ShowSplash() {
   splash_ = SplashView();
   splash_.loaded = true;
   splash_.label8.text.clear();
-  if (!OrdinaryFile(env_.app_folder + kDatabase)) return Fatal("Sorry, Database Virus Not Found");
+  if (!OrdinaryFile(env_.app_folder + kDatabaseFile)) return Fatal("Sorry, Database Virus Not Found");
   if (!OrdinaryFile(env_.app_folder + kSettingsFile)) return Fatal("Sorry, File Component Not Found");
   splash_.ticks = 0;
   splash_.label8.text.clear();
@@ -74,7 +68,7 @@ bool StartSequence::Load() {
   // The window start's splash shows the steps as the background start's timer does (events
   // that arrive while it is painted find the main window loaded).
   ShowStep(5, "Loading Configuration Database [5 %]");
-  if (!FileExists(*env_.fs, env_.app_folder + kDatabase)) {
+  if (!FileExists(*env_.fs, env_.app_folder + kDatabaseFile)) {
     env_.messages->Show("Database Virus Not Found !", kStartErrorTitle, MessageIcon::kError, MessageButtons::kOk);
     env_.end();
     return false;

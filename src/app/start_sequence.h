@@ -36,6 +36,9 @@ struct SplashView {
 
 // The title of the start's error messages.
 constexpr char kStartErrorTitle[] = "ZEFO Error !";
+// The database and the settings file below the AppFolder.
+constexpr char kDatabaseFile[] = "\\VirDb\\db1.dbC";
+constexpr char kSettingsFile[] = "\\Setting.ini";
 
 struct StartEnvironment {
   FileSystem* fs = nullptr;
