@@ -5,13 +5,6 @@
 #include "tools/disk_lock.h"
 
 namespace zefo {
-namespace {
-
-constexpr char kDatabase[] = "\\VirDb\\db1.dbC";
-constexpr char kSettingsFile[] = "\\Setting.ini";
-constexpr char kErrorTitle[] = "ZEFO Error !";
-
-}  // namespace
 
 Program::~Program() {
   // No event, then no queued scan, may outlive what it uses.
@@ -30,7 +23,7 @@ MessageAnswer Program::Message(const std::string& text, const std::string& title
 
 void Program::End() {
   if (ended_.exchange(true)) return;
-  splash_ = SplashView();
+  start_.Close();
   window_.SetShown(false);
   if (env_.on_end) env_.on_end();
 }
@@ -51,57 +44,7 @@ void Program::RunScan(std::function<void()> scan) {
   }
 }
 
-bool Program::OrdinaryFile(const std::string& path) {
-  const uint32_t a = env_.fs->GetAttributes(path);
-  return a != attr::kInvalid && !(a & (attr::kDirectory | attr::kHidden | attr::kSystem));
-}
-
-void Program::Main(const std::string& arguments) {
-  request_ = ParseCommandLine(arguments);
-  mode_ = request_.mode;
-  switch (mode_) {
-    case StartMode::kContextMenu:
-      scanner_->SetPendingTarget(request_.pending_target);
-      if (!Loading()) return;
-      ScanContextMenuPaths(request_.context_menu_paths);
-      return;
-    case StartMode::kWindow:
-      scanner_->ResetScanPage();
-      scanner_->MarkIdle();
-      if (!ShowSplash()) return;
-      splash_.topmost = true;
-      Loading();
-      return;
-    case StartMode::kBackground:
-      if (!ShowSplash()) return;
-      splash_.topmost = true;
-      splash_.tm = true;
-      splash_.topmost = false;
-      return;
-  }
-}
-
-bool Program::ShowSplash() {
-  splash_ = SplashView();
-  splash_.loaded = true;
-  splash_.label8.text.clear();
-  const auto fatal = [this](const char* text) {
-    splash_.tm = false;
-    splash_.topmost = false;
-    Message(text, kErrorTitle, MessageIcon::kError);
-    End();
-    return false;
-  };
-  if (!OrdinaryFile(env_.app_folder + kDatabase)) return fatal("Sorry, Database Virus Not Found");
-  if (!OrdinaryFile(env_.app_folder + kSettingsFile)) return fatal("Sorry, File Component Not Found");
-  splash_.ticks = 0;
-  splash_.label8.text.clear();
-  const std::string quarantine = env_.app_folder + "\\Quarantine";
-  if (!PathExists(*env_.fs, quarantine)) env_.fs->CreateFolder(quarantine);
-  splash_.topmost = true;
-  splash_.shown = true;
-  return true;
-}
+void Program::Main(const std::string& arguments) { start_.Start(ParseCommandLine(arguments)); }
 
 void Program::EnsureMainLoaded() {
   if (main_loaded_) return;
@@ -109,7 +52,7 @@ void Program::EnsureMainLoaded() {
   LayoutLists(lists_);
   // The protection window loads with the lists: one watcher per open window, the tray icon.
   watcher_->CompactObject();
-  if (!context_menu_mode()) env_.protection_ui->AddTrayIcon("zefoRT-Protection, ZEFO Antivirus Plus v2.3");
+  if (!context_menu_mode()) tray_.AddProgramIcon();
   settings_.Load();
   ApplySettings();
   // The entry-point pattern and icon tables are constant tables of the checks.
@@ -120,12 +63,12 @@ void Program::EnsureMainLoaded() {
 
 bool Program::LoadDatabase() {
   EnsureMainLoaded();
-  if (!LoadSignatureDatabase(files_, env_.app_folder + kDatabase, &table_)) {
+  if (!LoadSignatureDatabase(files_, env_.app_folder + kDatabaseFile, &table_)) {
     // The program goes on without it: the checks that need no database still run.
     settings_.ShowDefinitionDate(kUnreadableDatabaseLabel);
     if (!database_unreadable_said_) {
       database_unreadable_said_ = true;
-      Message(kUnreadableDatabaseMessage, kErrorTitle, MessageIcon::kError);
+      Message(kUnreadableDatabaseMessage, kStartErrorTitle, MessageIcon::kError);
     }
     return false;
   }
@@ -134,67 +77,6 @@ bool Program::LoadDatabase() {
   about_.lDate.text = table_.definition_date();
   settings_.ShowDefinitionDate(table_.definition_date());
   return true;
-}
-
-void Program::ShowSplashStep(int percent, const char* text) {
-  if (!splash_.shown) return;
-  splash_.pbSplash.SetValue(percent);
-  splash_.pbSplash.text = std::to_string(percent) + "%";
-  splash_.label8.text = text;
-  if (env_.paint_splash) env_.paint_splash();
-}
-
-bool Program::Loading() {
-  EnsureMainLoaded();
-  // The window start's splash shows the steps as the background start's timer does (events
-  // that arrive while it is painted find the main window loaded).
-  ShowSplashStep(5, "Loading Configuration Database [5 %]");
-  if (!FileExists(*env_.fs, env_.app_folder + kDatabase)) {
-    Message("Database Virus Not Found !", kErrorTitle, MessageIcon::kError);
-    End();
-    return false;
-  }
-  LoadDatabase();  // a database that cannot be read is said, and the program goes on
-  ShowSplashStep(100, "Starting User Infterfaces [100 %]");
-  if (!settings_.Load()) {
-    Message("\"Setting.ini\"wasn't found\r\nZEFO will use Default Setting", "ZEFO", MessageIcon::kWarning);
-  }
-  ApplySettings();
-  ShowMainWindow();
-  window_.SetToolIndexPic(0);
-  splash_ = SplashView();
-  return true;
-}
-
-void Program::TickSplash() {
-  if (!splash_.tm) return;
-  const int n = splash_.ticks;
-  if (n == 4) {
-    splash_.tm = false;
-    return;
-  }
-  splash_.ticks = n + 1;
-  switch (n) {
-    case 0:
-      splash_.pbSplash.SetValue(5);
-      splash_.pbSplash.text = "5%";
-      splash_.label8.text = "Loading Configuration Database [5 %]";
-      LoadDatabase();
-      break;
-    case 1:
-      splash_.pbSplash.text = "100%";
-      splash_.pbSplash.SetValue(100);
-      splash_.label8.text = "Starting User Infterfaces [100 %]";
-      break;
-    case 2:
-      splash_.shown = false;
-      window_.SetToolIndexPic(0);
-      break;
-    case 3:
-      splash_ = SplashView();  // not topmost, unloaded: its timer goes with it
-      env_.protection_ui->ShowNotice("");
-      break;
-  }
 }
 
 void Program::ShowMainWindow() {
@@ -291,7 +173,7 @@ bool Program::HandOver(const std::string& arguments) {
   const StartRequest r = ParseCommandLine(arguments);
   if (r.mode == StartMode::kBackground) return true;  // it runs in the background already
   // Until the background start has loaded the database, nothing is scanned or shown.
-  if (splash_.tm || scanner_->running()) return false;
+  if (start_.loading_in_background() || scanner_->running()) return false;
   ShowMainWindow();
   if (r.mode == StartMode::kContextMenu) {
     // A piece that cannot be scanned is said, but the running program goes on: only the
@@ -339,8 +221,7 @@ void Program::ClickWebLink(WebLink link) {
 
 void Program::Minimise() {
   window_.Minimise();
-  env_.protection_ui->RemoveTrayIcon();
-  env_.protection_ui->AddTrayIcon("zefoRT-Protection, ZEFO Antivirus Plus 2015 v2.3");
+  tray_.AddIconAfterMinimise();
 }
 
 void Program::ClickLockCommand(LockCommand command) {
@@ -359,52 +240,9 @@ void Program::ClickLockCommand(LockCommand command) {
 
 void Program::ClickProtectionCommand(ProtectionCommand command) { protection_window_->Command(command); }
 
-void Program::OnAccessDetected(const std::string& host_path, const std::string& name, bool denied) {
-  DetectionRecord row;
-  row.name = name;
-  row.path = env_.fs->ToMachinePath(host_path);
-  if (row.path.empty()) row.path = host_path;
-  std::unique_ptr<File> file;
-  row.size = "0";
-  if (env_.fs->OpenFile(row.path, Access::kRead, Disposition::kOpenExisting, &file).ok() && file->Size() >= 0) {
-    row.size = std::to_string(file->Size());
-  }
-  lists_.rtp.AddDetectionRow(row, kScrollAfterRows);
-  protection_window_->ShowOnTop();
-  env_.protection_ui->Balloon(kProtectionCaption, name + (denied ? " blocked: " : " found: ") + host_path,
-                              MessageIcon::kWarning);
-  ChangedWindows();
-}
-
 void Program::ApplySettings() {
   settings_.ApplySettings();
-  // The settings set the tray's marks; the service's protection, when it came first, stays shown.
-  if (on_access_active_) env_.protection_ui->SetMenuChecked("mnEP", true);
-}
-
-void Program::SetOnAccessActive(bool on) {
-  on_access_active_ = on;
-  if (on) env_.protection_ui->SetMenuChecked("mnEP", true);
-  else if (!protection_active_) env_.protection_ui->SetMenuChecked("mnEP", false);
-}
-
-void Program::DoubleClickTray() { ShowMainWindow(); }
-
-void Program::ClickTrayMenu(TrayCommand command) {
-  switch (command) {
-    case TrayCommand::kOpen:
-      ShowMainWindow();
-      ChangedWindows();
-      break;
-    case TrayCommand::kRunOnStartUp: settings_.SetRunAtStartupFromTray(marked_ui_.marks().mnROS); break;
-    case TrayCommand::kEnableProtection: settings_.SwitchFromTray(marked_ui_.marks().mnEP); break;
-    case TrayCommand::kAbout:
-      ShowMainWindow();
-      OpenPage(Page::kAbout);
-      ChangedWindows();
-      break;
-    case TrayCommand::kExit: ExitApplication(); break;
-  }
+  tray_.SettingsApplied();
 }
 
 void Program::ExitApplication() {

@@ -1,7 +1,7 @@
-// The program as its user meets it: the start-up from the command line (three start
-// modes, the splash with its checks and its timed sequence, the loading sequence), the
-// main window's load, and the commands of its pages, wired to the engine's models. The
-// windows draw what this holds and pass clicks on; tests drive it directly.
+// The program as its user meets it: the start-up from the command line (StartSequence), the
+// main window's load, the tray and real-time protection's switches (ProtectionTray), and the
+// commands of its pages, wired to the engine's models. The windows draw what this holds and
+// pass clicks on; tests drive it directly.
 //
 // Methods are called from the windows' thread. Scans go through run_scan, which the
 // windows hand to a worker thread (and tests run at once): while one runs, the scanner page
@@ -16,8 +16,10 @@
 #include "app/desktop_hooks.h"
 #include "app/main_window_model.h"
 #include "app/menu_commands.h"
+#include "app/protection_tray.h"
 #include "app/serial_queue.h"
 #include "app/settings_page.h"
+#include "app/start_sequence.h"
 #include "app/web_links.h"
 #include "core/command_line.h"
 #include "core/file_access.h"
@@ -106,16 +108,6 @@ struct ProgramEnvironment {
   std::function<void(const std::string& path, const std::string& action)> detection_action;
 };
 
-struct SplashView {
-  bool loaded = false;
-  bool shown = false;
-  bool topmost = false;
-  Label label8{"Loading......"};
-  ProgressBar pbSplash;
-  bool tm = false;  // the 500 ms timer of the background start
-  int ticks = 0;
-};
-
 struct AboutView {
   Label lDB{"0"};
   Label lDate{"Unknow"};
@@ -131,19 +123,19 @@ class Program {
 
   // Cuts the command line (the arguments without the program's path) and starts.
   void Main(const std::string& arguments);
-  StartMode mode() const { return mode_; }
+  StartMode mode() const { return start_.mode(); }
   // A later start of the program handed its arguments to this one: "/U" shows the main
   // window, "/S" scans its paths with the report in view, anything else does nothing. False
   // when it must wait (a scan runs, or the background start has not loaded yet): the caller
   // hands it over again later.
   bool HandOver(const std::string& arguments);
-  bool context_menu_mode() const { return mode_ == StartMode::kContextMenu; }
+  bool context_menu_mode() const { return start_.mode() == StartMode::kContextMenu; }
   // A fatal start-up message or the last window's close ended the program.
   bool ended() const { return ended_; }
 
-  const SplashView& splash() const { return splash_; }
+  const SplashView& splash() const { return start_.splash(); }
   // The splash timer's tick (every 500 ms while it runs).
-  void TickSplash();
+  void TickSplash() { start_.Tick(); }
 
   // The main window: loaded by its first use.
   bool main_loaded() const { return main_loaded_; }
@@ -176,13 +168,15 @@ class Program {
   // The scan service's on-access protection found a file (a host path): its row goes into
   // lvRTP and the protection window comes up with a balloon, as for a folder the program
   // watched. Called on the window's thread.
-  void OnAccessDetected(const std::string& host_path, const std::string& name, bool denied);
+  void OnAccessDetected(const std::string& host_path, const std::string& name, bool denied) {
+    tray_.OnAccessDetected(host_path, name, denied);
+  }
   // Whether the scan service's on-access protection runs: "Enable Protection" shows it.
-  void SetOnAccessActive(bool on);
-  bool on_access_active() const { return on_access_active_; }
-  void ClickTrayMenu(TrayCommand command);
+  void SetOnAccessActive(bool on) { tray_.SetOnAccessActive(on); }
+  bool on_access_active() const { return tray_.on_access_active(); }
+  void ClickTrayMenu(TrayCommand command) { tray_.ClickMenu(command); }
   // A left double-click on the tray icon: the main window restored and shown.
-  void DoubleClickTray();
+  void DoubleClickTray() { tray_.DoubleClick(); }
   // tmFD's tick (every 4000 ms): a new removable disk is announced and becomes the pending
   // target of the next Custom Scan.
   void TickRemovableDisks();
@@ -221,21 +215,18 @@ class Program {
   const WebLinks& links() const { return links_; }
   FileAccess& files() { return files_; }
   const ProgramEnvironment& environment() const { return env_; }
-  std::atomic<bool>& protection_active() { return protection_active_; }
+  std::atomic<bool>& protection_active() { return tray_.protection_active(); }
   std::atomic<bool>& removable_timer() { return removable_timer_; }
 
  private:
-  // Shows the splash, running its checks first; false when they ended the program.
-  bool ShowSplash();
-  // The loading sequence of the window start and the context-menu start.
-  bool Loading();
+  // What the start sequence and the tray reach of the program (program_wiring.cc).
+  StartEnvironment StartSteps();
+  ProtectionTrayEnvironment TrayHooks();
   bool LoadDatabase();
   void ApplySettings();
-  void ShowSplashStep(int percent, const char* text);
   void End();
   void RunScan(std::function<void()> scan);
   void Post(std::function<void()> work);
-  bool OrdinaryFile(const std::string& path);
   void ChangedWindows();
   // The context-menu scan of paths (split at "|", the last piece ignored), its report in view.
   void ScanContextMenuPaths(std::vector<std::string> paths);
@@ -245,36 +236,12 @@ class Program {
   MessageAnswer Message(const std::string& text, const std::string& title, MessageIcon icon,
                         MessageButtons buttons = MessageButtons::kOk);
 
-  // Passes the tray and notice requests on, keeping the tray menu's check marks.
-  class MarkedProtectionUi : public ProtectionUi {
-   public:
-    explicit MarkedProtectionUi(ProtectionUi* to) : to_(to) {}
-    void AddTrayIcon(const std::string& tooltip) override { to_->AddTrayIcon(tooltip); }
-    void RemoveTrayIcon() override { to_->RemoveTrayIcon(); }
-    void Balloon(const std::string& title, const std::string& text, MessageIcon icon) override {
-      to_->Balloon(title, text, icon);
-    }
-    void ShowNotice(const std::string& message) override { to_->ShowNotice(message); }
-    void SetMenuChecked(const std::string& item, bool checked) override {
-      marks_.SetMenuChecked(item, checked);
-      to_->SetMenuChecked(item, checked);
-    }
-    bool HasTray() const override { return to_->HasTray(); }
-    const TrayView& marks() const { return marks_.view(); }
-
-   private:
-    ProtectionUi* to_;
-    TrayModel marks_;
-  };
-
   ProgramEnvironment env_;
   NullShellIntegration null_shell_;
   NullProtectionUi null_protection_ui_;
-  MarkedProtectionUi marked_ui_;
+  ProtectionTray tray_;  // the tray's marks and protection's switch: before what uses them
   StderrMessageSink stderr_messages_;
   FileAccess files_;
-  std::atomic<bool> protection_active_{false};
-  bool on_access_active_ = false;
   std::atomic<bool> removable_timer_{false};
   ResultLists lists_;
   // Rows of files the checks could not finish reach the page's list from its own scans only.
@@ -299,7 +266,6 @@ class Program {
   QuarantineStore store_;
   std::unique_ptr<QuarantinePage> quarantine_page_;
   MainWindowModel window_;
-  SplashView splash_;
   AboutView about_;
   WebLinks links_;
   std::unique_ptr<AttributeTool> attribute_tool_;
@@ -312,8 +278,7 @@ class Program {
   std::unique_ptr<FolderWatcher> watcher_;
   RemovableDiskPoll removable_poll_;
   SerialQueue realtime_;  // after what its jobs use: it stops first
-  StartMode mode_ = StartMode::kBackground;
-  StartRequest request_;
+  StartSequence start_;
   bool main_loaded_ = false;
   bool database_unreadable_said_ = false;
   bool no_tray_said_ = false;

@@ -27,15 +27,16 @@ std::shared_ptr<const YaraRuleSet> LoadSetYaraRules(const knowledge::SetConfig& 
 
 Program::Program(ProgramEnvironment env)
     : env_(std::move(env)),
-      marked_ui_(env_.protection_ui ? env_.protection_ui : &null_protection_ui_),
+      tray_(env_.protection_ui ? env_.protection_ui : &null_protection_ui_, TrayHooks()),
       files_(env_.fs),
       settings_(SettingsEnvironment{&files_, env_.app_folder, env_.messages ? env_.messages : &stderr_messages_,
-                                    env_.shell_integration ? env_.shell_integration : &null_shell_, &marked_ui_,
-                                    &protection_active_, &removable_timer_}),
+                                    env_.shell_integration ? env_.shell_integration : &null_shell_, &tray_,
+                                    &tray_.protection_active(), &removable_timer_}),
       store_(&files_, env_.app_folder),
-      removable_poll_(env_.fs) {
+      removable_poll_(env_.fs),
+      start_(StartSteps()) {
   if (!env_.messages) env_.messages = &stderr_messages_;
-  env_.protection_ui = &marked_ui_;
+  env_.protection_ui = &tray_;
   links_ = LoadWebLinks(files_, env_.app_folder);
 
   PipelineEnvironment pe;
@@ -105,7 +106,7 @@ Program::Program(ProgramEnvironment env)
   se.dlock = &lists_.dlock;
   se.lock_status = env_.lock_status;
   se.options = [this] { return settings_.options(); };
-  se.protection_active = &protection_active_;
+  se.protection_active = &tray_.protection_active();
   se.pick_folder = env_.pick_scan_folder;
   se.messages = env_.messages;
   se.sound = env_.sound;
@@ -154,7 +155,7 @@ Program::Program(ProgramEnvironment env)
   we.shell_windows = env_.shell_windows;
   we.fs = env_.fs;
   we.check_file = [this](const std::string& path) { pipeline_->CheckFileRealTime(path); };
-  we.protection_active = &protection_active_;
+  we.protection_active = &tray_.protection_active();
   we.detection_rows = [this] { return lists_.rtp.RowCount(); };
   we.show_window = [this] {
     Post([this] {
@@ -164,6 +165,46 @@ Program::Program(ProgramEnvironment env)
   };
   we.run_scan = [this](std::function<void()> scan) { realtime_.Post(std::move(scan)); };
   watcher_ = std::make_unique<FolderWatcher>(we);
+}
+
+StartEnvironment Program::StartSteps() {
+  StartEnvironment s;
+  s.fs = env_.fs;
+  s.app_folder = env_.app_folder;
+  s.messages = env_.messages ? env_.messages : &stderr_messages_;
+  s.paint_splash = env_.paint_splash;
+  s.load_main_window = [this] { EnsureMainLoaded(); };
+  s.load_database = [this] { LoadDatabase(); };
+  s.load_settings = [this] { return settings_.Load(); };
+  s.apply_settings = [this] { ApplySettings(); };
+  s.show_main_window = [this] { ShowMainWindow(); };
+  s.first_tool_picture = [this] { window_.SetToolIndexPic(0); };
+  s.show_notice = [this] { env_.protection_ui->ShowNotice(""); };
+  s.reset_scan_page = [this] {
+    scanner_->ResetScanPage();
+    scanner_->MarkIdle();
+  };
+  s.set_pending_target = [this](const std::string& target) { scanner_->SetPendingTarget(target); };
+  s.scan_paths = [this](std::vector<std::string> paths) { ScanContextMenuPaths(std::move(paths)); };
+  s.end = [this] { End(); };
+  return s;
+}
+
+ProtectionTrayEnvironment Program::TrayHooks() {
+  ProtectionTrayEnvironment t;
+  t.fs = env_.fs;
+  t.list_detection = [this](const DetectionRecord& row) { lists_.rtp.AddDetectionRow(row, kScrollAfterRows); };
+  t.show_main_window = [this] { ShowMainWindow(); };
+  t.show_about = [this] {
+    ShowMainWindow();
+    OpenPage(Page::kAbout);
+  };
+  t.show_protection_window = [this] { protection_window_->ShowOnTop(); };
+  t.switch_protection = [this](bool checked) { settings_.SwitchFromTray(checked); };
+  t.run_on_startup = [this](bool checked) { settings_.SetRunAtStartupFromTray(checked); };
+  t.exit = [this] { ExitApplication(); };
+  t.windows_changed = [this] { ChangedWindows(); };
+  return t;
 }
 
 }  // namespace zefo

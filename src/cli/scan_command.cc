@@ -19,6 +19,7 @@
 #include "core/file_helpers.h"
 #include "core/settings.h"
 #include "detection/pipeline.h"
+#include "platform/linux/linux_file_locks.h"
 #include "platform/linux/linux_processes.h"
 #include "platform/machine_path.h"
 #include "remedy/fix_actions.h"
@@ -446,8 +447,9 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
   env.stage_options.alert_encrypted = o.stage.alert_encrypted;
   env.stage_options.all_match = o.all_match;
   env.report_skips = true;
+  LinuxFileLocks cache_locks(&ctx.fs());
   std::unique_ptr<CleanFileCache> cache;
-  if (o.cache) cache = std::make_unique<CleanFileCache>(UserCleanFileCachePath(), DayNumber());
+  if (o.cache) cache = OpenCleanFileCache(&ctx.fs(), &cache_locks, UserCleanFileCachePath(), DayNumber());
   env.cache = cache.get();
   VerdictPipeline pipeline(std::move(env));
 

@@ -47,9 +47,11 @@ std::string TimerName(int id) { return "zefo-scan-" + std::to_string(id) + ".tim
 
 int RunSchedule(CliContext& ctx, const CommandArgs& args) {
   const std::string usage = UsageOf("schedule");
-  const std::string folder = UserUnitFolder();
+  // The units are reached through the machine; the wants link (below) on the host.
+  const std::string host_folder = UserUnitFolder();
+  const std::string folder = MachineUnitFolder(ctx.fs());
   if (args.size() == 1 && args[0] == "list") {
-    const std::vector<Schedule> schedules = ListSchedules(folder);
+    const std::vector<Schedule> schedules = ListSchedules(ctx.fs(), folder);
     for (const Schedule& s : schedules) {
       std::cout << s.id << "\t" << s.every << "\t" << s.time << "\t" << s.target << "\n";
     }
@@ -71,14 +73,14 @@ int RunSchedule(CliContext& ctx, const CommandArgs& args) {
     command.cli = ExecutableFolder() + "/zefo-cli";
     command.global = {"--app-folder=" + ctx.HostPath(ctx.app_folder())};
     if (!ctx.machine_folder().empty()) command.global.push_back("--machine=" + ctx.machine_folder());
-    if (!WriteSchedule(folder, &s, command, &error)) return CliContext::Fail(kExitFound, error);
+    if (!WriteSchedule(ctx.fs(), folder, &s, command, &error)) return CliContext::Fail(kExitFound, error);
     if (!UserSystemctl({"daemon-reload"}) || !UserSystemctl({"enable", "--now", TimerName(s.id)})) {
       // No user manager to ask: the timer is wanted by timers.target, so it starts at the next login.
-      mkdir((folder + "/timers.target.wants").c_str(), 0755);
-      const std::string wanted = folder + "/timers.target.wants/" + TimerName(s.id);
+      mkdir((host_folder + "/timers.target.wants").c_str(), 0755);
+      const std::string wanted = host_folder + "/timers.target.wants/" + TimerName(s.id);
       if (symlink(("../" + TimerName(s.id)).c_str(), wanted.c_str()) != 0 && errno != EEXIST) {
         const std::string why = std::strerror(errno);
-        RemoveSchedule(folder, s.id);
+        RemoveSchedule(ctx.fs(), folder, s.id);
         return CliContext::Fail(kExitFound, wanted + " could not be made: " + why);
       }
       std::cerr << "zefo-cli: systemd's user manager did not answer; " << TimerName(s.id)
@@ -91,7 +93,7 @@ int RunSchedule(CliContext& ctx, const CommandArgs& args) {
     int64_t id;
     if (!ParseDecimal(args[1], 1000000, &id)) return CliContext::Fail(kExitUsage, usage);
     UserSystemctl({"disable", "--now", TimerName(static_cast<int>(id))});
-    if (!RemoveSchedule(folder, static_cast<int>(id))) return CliContext::Fail(kExitFound, "no schedule " + args[1]);
+    if (!RemoveSchedule(ctx.fs(), folder, static_cast<int>(id))) return CliContext::Fail(kExitFound, "no schedule " + args[1]);
     UserSystemctl({"daemon-reload"});
     return kExitOk;
   }

@@ -1,15 +1,10 @@
 #include "history/clean_file_cache.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "platform/linux/app_folder.h"
-#include "platform/linux/linux_file.h"
 
 namespace zefo {
 namespace {
@@ -31,29 +26,32 @@ void Put64(uint64_t v, uint8_t* p) {
 uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint64_t Get64(const uint8_t* p) { return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32; }
 
+// The system's source of random bytes (the kernel's on Linux).
 SipKey NewKey() {
+  std::random_device random;
   SipKey key{};
-  size_t got = 0;
-  while (got < key.size()) {
-    const ssize_t n = getrandom(key.data() + got, key.size() - got, 0);
-    if (n > 0) got += static_cast<size_t>(n);
-  }
+  for (size_t i = 0; i < key.size(); i += 4) Put32(random(), key.data() + i);
   return key;
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t r = write(fd, p, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r, n -= static_cast<size_t>(r);
+// Makes the missing folders above a file, private to the user.
+void MakeParentFolders(FileSystem& fs, const std::string& path) {
+  for (size_t p = path.find('\\', 3); p != std::string::npos; p = path.find('\\', p + 1)) {
+    const std::string folder = path.substr(0, p);
+    const uint32_t a = fs.GetAttributes(folder);
+    if (a != attr::kInvalid) continue;
+    if (fs.CreateFolder(folder)) fs.MakePrivate(folder);
   }
-  return true;
+}
+
+bool WriteAll(File& file, int64_t offset, const void* p, size_t n) {
+  return file.WriteAt(offset, p, static_cast<int64_t>(n)) == static_cast<int64_t>(n);
 }
 
 }  // namespace
 
-CleanFileCache::CleanFileCache(std::string host_path, uint32_t today) : path_(std::move(host_path)), today_(today) {
+CleanFileCache::CleanFileCache(FileSystem* fs, FileLocks* locks, std::string path, uint32_t today)
+    : fs_(fs), locks_(locks), path_(std::move(path)), today_(today) {
   if (!Read(&entries_, &key_)) {
     entries_.clear();
     key_ = NewKey();
@@ -63,7 +61,7 @@ CleanFileCache::CleanFileCache(std::string host_path, uint32_t today) : path_(st
 
 bool CleanFileCache::Read(std::vector<Entry>* entries, SipKey* key) const {
   std::unique_ptr<File> file;
-  if (!OpenHostFile(path_, path_, O_RDONLY | O_NOFOLLOW, &file).ok()) return false;
+  if (!fs_->OpenFile(path_, Access::kRead, Disposition::kOpenExisting, &file).ok()) return false;
   const int64_t size = file->Size();
   uint8_t header[kHeaderBytes];
   bool ok = size >= static_cast<int64_t>(kHeaderBytes) &&
@@ -110,16 +108,22 @@ bool CleanFileCache::Write(const std::vector<Entry>& entries, const SipKey& key)
   Put64(SipHash64(key, body), header + 32);
   // A new file under a name of its own, then renamed over the old one: readers see one or
   // the other whole.
-  const std::string temp = path_ + ".new-" + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  const bool ok = WriteAll(fd, header, kHeaderBytes) &&
-                  WriteAll(fd, reinterpret_cast<const uint8_t*>(body.data()), body.size());
-  if (close(fd) != 0 || !ok || rename(temp.c_str(), path_.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
+  // The new file is private before anything is written into it.
+  std::random_device random;
+  std::string temp;
+  std::unique_ptr<File> file;
+  for (int attempt = 0; attempt < 8 && !file; ++attempt) {
+    temp = path_ + ".new-" + std::to_string(random());
+    const Status s = fs_->OpenFile(temp, Access::kWrite, Disposition::kCreateNew, &file);
+    if (!s.ok() && s.code() != Status::Code::kAlreadyExists) return false;
   }
-  return true;
+  if (!file) return false;
+  bool ok = fs_->MakePrivate(temp) && WriteAll(*file, 0, header, kHeaderBytes) &&
+            WriteAll(*file, kHeaderBytes, body.data(), body.size());
+  file.reset();
+  ok = ok && fs_->MoveFile(temp, path_);
+  if (!ok) fs_->DeleteFile(temp);
+  return ok;
 }
 
 CleanFileCache::Key CleanFileCache::KeyOf(const Digest128& d) { return {Get64(d.data()), Get64(d.data() + 8)}; }
@@ -160,10 +164,16 @@ bool CleanFileCache::Save() {
   }
   if (learned.empty() && !used_any) return true;
 
-  MakePrivateParentFolders(path_);
-  // One saver at a time, so that what another program saved since this one loaded is kept.
-  const int lock_fd = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd >= 0) flock(lock_fd, LOCK_EX);
+  MakeParentFolders(*fs_, path_);
+  // One saver at a time, so that what another program saved since this one loaded is kept. A
+  // lock file that cannot be made leaves the save unlocked; a lock still held by another
+  // saver at the deadline leaves it for the next try.
+  std::unique_ptr<FileLock> held;
+  if (locks_->Lock(path_ + ".lock", kSaveLockWaitMs, &held).code() == Status::Code::kAlreadyExists) {
+    std::lock_guard l(learned_mu_);
+    learned_.insert(learned_.end(), learned.begin(), learned.end());
+    return false;
+  }
   std::vector<Entry> merged;
   SipKey key = key_;
   const bool on_disk = Read(&merged, &key);
@@ -193,7 +203,7 @@ bool CleanFileCache::Save() {
                            [](const Entry& a, const Entry& b) { return a.digest == b.digest; }),
                merged.end());
   const bool ok = Write(merged, key);
-  if (lock_fd >= 0) close(lock_fd);
+  held.reset();
   if (!ok) {
     std::lock_guard l(learned_mu_);
     learned_.insert(learned_.end(), learned.begin(), learned.end());
@@ -206,6 +216,13 @@ bool CleanFileCache::Save() {
 }
 
 std::string UserCleanFileCachePath() { return XdgFolder("XDG_CACHE_HOME", ".cache") + "/zefo/clean-files.cache"; }
+
+std::unique_ptr<CleanFileCache> OpenCleanFileCache(FileSystem* fs, FileLocks* locks, const std::string& host_path,
+                                                   uint32_t today) {
+  const std::string path = fs->ToMachinePath(host_path);
+  if (path.empty()) return nullptr;
+  return std::make_unique<CleanFileCache>(fs, locks, path, today);
+}
 
 uint32_t DayNumber(Clock* clock) { return UnixDayOf(clock->NowUnixMs()); }
 

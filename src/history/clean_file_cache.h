@@ -4,11 +4,13 @@
 // lookup is a binary search. Each program loads the file once and Save merges what it
 // learned and used with what others saved meanwhile. A missing, damaged or foreign file is
 // an empty cache with a new key, written afresh by the next save; nothing is ever said
-// about it, as the cache only saves time.
+// about it, as the cache only saves time. The file is reached through the platform's file
+// system and saves take turns by its lock file (the cache's path and ".lock").
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -18,6 +20,8 @@
 #include "core/sip_hash.h"
 #include "detection/verdict_cache.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/file_system.h"
 
 namespace zefo {
 
@@ -27,16 +31,21 @@ class CleanFileCache : public VerdictCache {
   // used least recently go first).
   static constexpr uint32_t kKeepDays = 45;
   static constexpr size_t kMaxEntries = 4000000;
+  // A save waits this long for another program's save to end, then gives up.
+  static constexpr int kSaveLockWaitMs = 10000;
 
-  // Loads the cache at a host path; `today` (days since 1970) marks what this program uses.
-  CleanFileCache(std::string host_path, uint32_t today);
+  // Loads the cache at path (a path of fs; its saves lock through locks); `today` (days since
+  // 1970) marks what this program uses.
+  CleanFileCache(FileSystem* fs, FileLocks* locks, std::string path, uint32_t today);
 
   bool KnownClean(std::string_view fact) override;
   void RememberClean(std::string_view fact) override;
 
-  // Writes the merged cache (its folder made when missing) when this program learned or
-  // used anything since it loaded or last saved. False when it could not be written; what
-  // was learned is then kept for the next try.
+  // Writes the merged cache (its folder made when missing, private to the user) when this
+  // program learned or used anything since it loaded or last saved: a new file, private to
+  // the user, renamed over the old one, so that the old one stays whole when any step fails.
+  // False when it could not be written or the lock stayed held by another saver; what was
+  // learned is then kept for the next try.
   bool Save();
 
   size_t size() const;  // facts known, not counting those learned since the last save
@@ -57,6 +66,8 @@ class CleanFileCache : public VerdictCache {
   bool Read(std::vector<Entry>* entries, SipKey* key) const;
   bool Write(const std::vector<Entry>& entries, const SipKey& key) const;
 
+  FileSystem* const fs_;
+  FileLocks* const locks_;
   const std::string path_;
   const uint32_t today_;
   mutable std::shared_mutex mu_;  // entries_, used_ and key_: shared to look up, whole to save
@@ -68,8 +79,12 @@ class CleanFileCache : public VerdictCache {
   std::vector<Key> learned_;  // under key_
 };
 
-// $XDG_CACHE_HOME/zefo/clean-files.cache, else ~/.cache/zefo/clean-files.cache.
+// $XDG_CACHE_HOME/zefo/clean-files.cache, else ~/.cache/zefo/clean-files.cache (a host path).
 std::string UserCleanFileCachePath();
+// The cache at a host path as fs shows it on the machine (its Z: drive), saving under locks;
+// none when the machine shows no such path.
+std::unique_ptr<CleanFileCache> OpenCleanFileCache(FileSystem* fs, FileLocks* locks, const std::string& host_path,
+                                                   uint32_t today);
 // Today in days since 1970 (UTC) by the clock.
 uint32_t DayNumber(Clock* clock = SystemClock());
 

@@ -1,14 +1,11 @@
 #include "history/schedules.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "core/file_access.h"
+#include "core/file_helpers.h"
 #include "platform/linux/app_folder.h"
 
 namespace zefo {
@@ -20,14 +17,24 @@ std::string UnitName(int id, const char* suffix) { return "zefo-scan-" + std::to
 
 std::string Describe(const Schedule& s) { return s.every + " " + s.time + " " + s.target; }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-  const std::string tmp = path + ".new";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << text;
-    if (!out.flush()) return false;
+std::string Child(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+
+// The first line of a unit file (without its end), read from its first 64 KiB.
+std::string FirstLine(FileSystem& fs, const std::string& path) {
+  std::unique_ptr<File> file;
+  if (!fs.OpenFile(path, Access::kRead, Disposition::kOpenExisting, &file).ok()) return {};
+  std::string head(64 * 1024, '\0');
+  const int64_t n = file->ReadAt(0, head.data(), static_cast<int64_t>(head.size()));
+  head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return head.substr(0, head.find('\n'));
+}
+
+// Makes folder and the folders above it that are missing.
+void MakeFolders(FileSystem& fs, const std::string& folder) {
+  for (size_t p = folder.find('\\', 3); p != std::string::npos; p = folder.find('\\', p + 1)) {
+    if (!FolderExists(fs, folder.substr(0, p))) fs.CreateFolder(folder.substr(0, p));
   }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!FolderExists(fs, folder)) fs.CreateFolder(folder);
 }
 
 }  // namespace
@@ -119,20 +126,21 @@ std::string ServiceUnitText(const Schedule& s, const ScheduleCommand& command) {
 
 std::string UserUnitFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config") + "/systemd/user"; }
 
-std::vector<Schedule> ListSchedules(const std::string& folder) {
+std::string MachineUnitFolder(FileSystem& fs) { return fs.ToMachinePath(UserUnitFolder()); }
+
+std::vector<Schedule> ListSchedules(FileSystem& fs, const std::string& folder) {
   std::vector<Schedule> out;
-  DIR* d = opendir(folder.c_str());
-  if (!d) return out;
-  while (struct dirent* e = readdir(d)) {
+  std::vector<FindData> entries;
+  if (folder.empty() || !fs.ListFolder(folder, &entries, FileSystem::Listing::kKinds)) return out;
+  for (const FindData& e : entries) {
     int id = 0;
     char tail[16] = {};
-    if (std::sscanf(e->d_name, "zefo-scan-%d.%15s", &id, tail) != 2 || std::string(tail) != "timer" ||
-        UnitName(id, ".timer") != e->d_name) {
+    if ((e.attributes & attr::kDirectory) ||
+        std::sscanf(e.name.c_str(), "zefo-scan-%d.%15s", &id, tail) != 2 || std::string(tail) != "timer" ||
+        UnitName(id, ".timer") != e.name) {
       continue;
     }
-    std::ifstream in(folder + "/" + e->d_name);
-    std::string first;
-    std::getline(in, first);
+    const std::string first = FirstLine(fs, Child(folder, e.name));
     if (first.compare(0, sizeof(kMadeFrom) - 1, kMadeFrom) != 0) continue;
     std::istringstream words(first.substr(sizeof(kMadeFrom) - 1));
     Schedule s;
@@ -141,36 +149,41 @@ std::vector<Schedule> ListSchedules(const std::string& folder) {
     std::getline(words >> std::ws, s.target);
     out.push_back(s);
   }
-  closedir(d);
   std::sort(out.begin(), out.end(), [](const Schedule& a, const Schedule& b) { return a.id < b.id; });
   return out;
 }
 
-bool WriteSchedule(const std::string& folder, Schedule* s, const ScheduleCommand& command, std::string* error) {
-  for (size_t p = folder.find('/', 1); p != std::string::npos; p = folder.find('/', p + 1)) {
-    mkdir(folder.substr(0, p).c_str(), 0755);
+bool WriteSchedule(FileSystem& fs, const std::string& folder, Schedule* s, const ScheduleCommand& command,
+                   std::string* error) {
+  if (folder.empty()) {
+    *error = "the user's unit folder " + UserUnitFolder() + " is not on the machine";
+    return false;
   }
-  mkdir(folder.c_str(), 0755);
-  const std::vector<Schedule> existing = ListSchedules(folder);
+  MakeFolders(fs, folder);
+  const std::vector<Schedule> existing = ListSchedules(fs, folder);
   int id = 1;
   while (std::any_of(existing.begin(), existing.end(), [id](const Schedule& e) { return e.id == id; }) ||
-         access((folder + "/" + UnitName(id, ".service")).c_str(), F_OK) == 0) {
+         fs.GetAttributes(Child(folder, UnitName(id, ".service"))) != attr::kInvalid) {
     ++id;
   }
   s->id = id;
-  if (!WriteFile(folder + "/" + UnitName(id, ".service"), ServiceUnitText(*s, command)) ||
-      !WriteFile(folder + "/" + UnitName(id, ".timer"), TimerUnitText(*s))) {
-    *error = "the units cannot be written to " + folder;
-    std::remove((folder + "/" + UnitName(id, ".service")).c_str());
+  FileAccess files(&fs);
+  const std::string service = Child(folder, UnitName(id, ".service"));
+  if (!ReplaceFileText(files, service, ServiceUnitText(*s, command)) ||
+      !ReplaceFileText(files, Child(folder, UnitName(id, ".timer")), TimerUnitText(*s))) {
+    const std::string host = fs.ToHostPath(folder);
+    *error = "the units cannot be written to " + (host.empty() ? folder : host);
+    fs.DeleteFile(service);
     return false;
   }
   return true;
 }
 
-bool RemoveSchedule(const std::string& folder, int id) {
-  const bool timer = std::remove((folder + "/" + UnitName(id, ".timer")).c_str()) == 0;
-  const bool service = std::remove((folder + "/" + UnitName(id, ".service")).c_str()) == 0;
-  std::remove((folder + "/timers.target.wants/" + UnitName(id, ".timer")).c_str());
+bool RemoveSchedule(FileSystem& fs, const std::string& folder, int id) {
+  if (folder.empty()) return false;
+  const bool timer = fs.DeleteFile(Child(folder, UnitName(id, ".timer")));
+  const bool service = fs.DeleteFile(Child(folder, UnitName(id, ".service")));
+  fs.DeleteFile(Child(Child(folder, "timers.target.wants"), UnitName(id, ".timer")));
   return timer || service;
 }
 

@@ -2,11 +2,15 @@
 // machine was off runs at the next start) and the service unit it starts, which runs zefo-cli
 // scan with the settings and exclusions of the moment. The units live in the user's unit
 // folder as zefo-scan-ID.timer and zefo-scan-ID.service; the timer's first line says what it
-// was made from.
+// was made from. The folder is reached through the platform's file system (a folder of the
+// machine: the host's unit folder is on its Z: drive); each unit is written whole (a new file
+// renamed over the old one).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace zefo {
 
@@ -46,13 +50,18 @@ std::string ServiceUnitText(const Schedule& s, const ScheduleCommand& command);
 // An argument of ExecStart=, quoted so that systemd passes it as it is.
 std::string QuoteExecArgument(const std::string& arg);
 
-// The user's unit folder: $XDG_CONFIG_HOME/systemd/user (~/.config/systemd/user).
+// The user's unit folder: $XDG_CONFIG_HOME/systemd/user (~/.config/systemd/user), a host path.
 std::string UserUnitFolder();
-// The schedules whose units are in folder, by id.
-std::vector<Schedule> ListSchedules(const std::string& folder);
-// Writes the two units under the smallest free id (set in *s); false with *error.
-bool WriteSchedule(const std::string& folder, Schedule* s, const ScheduleCommand& command, std::string* error);
-// Removes the units of id; false when there are none.
-bool RemoveSchedule(const std::string& folder, int id);
+// The same as fs shows it on the machine; empty when it does not.
+std::string MachineUnitFolder(FileSystem& fs);
+// The schedules whose units are in folder (a path of fs), by id.
+std::vector<Schedule> ListSchedules(FileSystem& fs, const std::string& folder);
+// Writes the two units under the smallest free id (set in *s), the folder and those above it
+// made when missing; false with *error, and no unit of the id left behind.
+bool WriteSchedule(FileSystem& fs, const std::string& folder, Schedule* s, const ScheduleCommand& command,
+                   std::string* error);
+// Removes the units of id (and the timer's link in timers.target.wants); false when there
+// are none.
+bool RemoveSchedule(FileSystem& fs, const std::string& folder, int id);
 
 }  // namespace zefo

@@ -46,11 +46,11 @@ std::string FirstLine(std::string text) {
 
 }  // namespace
 
-ScheduleHooks CliScheduleHooks(std::string cli, std::vector<std::string> global) {
+ScheduleHooks CliScheduleHooks(FileSystem* fs, std::string cli, std::vector<std::string> global) {
   auto where = std::make_shared<std::pair<std::string, std::vector<std::string>>>(std::move(cli), std::move(global));
   ScheduleHooks h;
   // Listing reads the unit folder, as "schedule list" does, without starting a program.
-  h.list = [] { return ListSchedules(UserUnitFolder()); };
+  h.list = [fs] { return ListSchedules(*fs, MachineUnitFolder(*fs)); };
   h.add = [where](const Schedule& s, std::string* error) {
     const CliRun r = Run(where->first, where->second, {"schedule", "add", s.every, s.time, s.target});
     if (r.code == 0) return true;

@@ -10,7 +10,8 @@
 
 namespace zefo::ui {
 
-// cli: zefo-cli's host path; global: the options it is run with (--app-folder=, --machine=).
-ScheduleHooks CliScheduleHooks(std::string cli, std::vector<std::string> global);
+// fs: the machine the list is read through; cli: zefo-cli's host path; global: the options it
+// is run with (--app-folder=, --machine=).
+ScheduleHooks CliScheduleHooks(FileSystem* fs, std::string cli, std::vector<std::string> global);
 
 }  // namespace zefo::ui

@@ -106,7 +106,8 @@ Desktop::Desktop(DesktopOptions options) : options_(std::move(options)) {
     tm_.stop();
     emit ended();
   };
-  if (!options_.cache_path.empty()) cache_ = std::make_unique<CleanFileCache>(options_.cache_path, DayNumber());
+  cache_locks_ = std::make_unique<LinuxFileLocks>(options_.fs);
+  if (!options_.cache_path.empty()) cache_ = OpenCleanFileCache(options_.fs, cache_locks_.get(), options_.cache_path, DayNumber());
   env.verdict_cache = cache_.get();
   env.scan_threads = options_.scan_threads;
   env.scan_ended = [this](const ScanSummary& s) { RecordScan(s); };

@@ -11,6 +11,7 @@
 
 #include "app/authoring_tool.h"
 #include "app/program.h"
+#include "platform/linux/linux_file_locks.h"
 #include "platform/linux/linux_process_table.h"
 #include "platform/linux/linux_processes.h"
 #include "platform/linux/linux_shell.h"
@@ -117,6 +118,7 @@ class Desktop : public QObject {
   QTimer schedule_poll_;
   int64_t last_scheduled_scan_ = -1;  // the newest scan id seen; -1: not looked yet
 
+  std::unique_ptr<LinuxFileLocks> cache_locks_;
   std::unique_ptr<CleanFileCache> cache_;
   std::unique_ptr<ScanHistory> history_;
   bool history_said_ = false;

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   options.splash_step_ms = 400;
   // The scans check files on every processor the machine has (up to 8), as zefo-cli can.
   options.scan_threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  options.schedules = ui::CliScheduleHooks(exe + "/zefo-cli", {"--app-folder=" + host_app_folder, "--machine=" + fs->prefix()});
+  options.schedules = ui::CliScheduleHooks(fs.get(), exe + "/zefo-cli", {"--app-folder=" + host_app_folder, "--machine=" + fs->prefix()});
 
   ui::Desktop desktop(options);
   QObject::connect(&desktop, &ui::Desktop::ended, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
