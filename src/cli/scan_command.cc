@@ -197,14 +197,19 @@ class Scanner {
   ScanJob job_;  // last: it ends first, passing on its last outcomes
 };
 
-// Counts what the Process Scan reaches; it is never stopped.
+// Counts what the Process Scan reaches and checks it; it is never stopped.
 class ProcessScanCount : public ScanProgress {
  public:
+  explicit ProcessScanCount(VerdictPipeline& pipeline) : pipeline_(pipeline) {}
   void SetTotal(int64_t) override {}
   void SetCurrentFolder(const std::string&) override {}
   void FileReached() override { ++reached; }
+  void Check(const std::string& path) override { pipeline_.CheckProcessFile(path); }
   bool Running() override { return true; }
   uint64_t reached = 0;
+
+ private:
+  VerdictPipeline& pipeline_;
 };
 
 // The Process Scan: every process's program file and the images mapped into it.
@@ -225,8 +230,8 @@ int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
   env.main_list = &rows;
   VerdictPipeline pipeline(env);
   LinuxProcesses processes(&ctx.fs());
-  MemoryScan scan({&processes, &ctx.fs(), [&pipeline](const std::string& path) { pipeline.CheckProcessFile(path); }});
-  ProcessScanCount count;
+  MemoryScan scan({&processes, &ctx.fs()});
+  ProcessScanCount count(pipeline);
   const auto start = std::chrono::steady_clock::now();
   scan.ScanProcesses(true, count);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -180,9 +180,7 @@ TEST_F(ScanJobTest, TheScannerPageListsWhatTheJobsOutcomesHold) {
 
   ResultLists lists;
   LayoutLists(lists);
-  PipelineEnvironment page_env = env_;
-  page_env.skip_list = &lists.skipped;  // as the desktop lists them
-  VerdictPipeline page_pipeline(page_env);
+  VerdictPipeline page_pipeline(env_);  // as the desktop's: skip rows come with the file's rows
   ScannerEnvironment env;
   env.fs = &fs_;
   env.detections = &lists.mal;
