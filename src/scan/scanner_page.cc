@@ -76,11 +76,12 @@ std::shared_ptr<ScanJob> ScannerPage::NewJob(JobKind kind) {
   s.after_entry = [this] { Yield(); };
   s.paused = [this] { Yield(); };
   auto job = std::make_shared<ScanJob>(std::move(s));
-  // A scan stopped before its job began (in its folder dialog) walks nothing.
-  if (kind != JobKind::kNone && !running_) job->Stop();
   std::lock_guard lock(mu_);
   job->SetPaused(scan_->paused());
   scan_ = job;
+  // A scan stopped before its job began (in its folder dialog) walks nothing. Stop clears
+  // the running flag before it stops the job it finds here.
+  if (kind != JobKind::kNone && !running_) job->Stop();
   return job;
 }
 
@@ -339,8 +340,8 @@ void ScannerPage::Walk(ScanJob& job, const std::string& folder) {
 }
 
 void ScannerPage::StopScan() {
-  CurrentJob()->Stop();
   running_ = false;
+  CurrentJob()->Stop();
 }
 
 void ScannerPage::PressStop() {
