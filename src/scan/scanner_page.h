@@ -53,7 +53,8 @@ struct ScannerEnvironment {
   // reached the file (none for a file named on its own). With threads > 1 it runs on that
   // many threads while the page walks, the rows reaching detections in walk order.
   std::function<void(const std::string& path, WalkMemo* walk, ResultSink* sink)> check_file;
-  // The check of a file the Process Scan's pass reached (a program file or a module).
+  // The check of a file the Process Scan's pass reached (a program file or a module; its
+  // rows carry the path in lower case).
   std::function<void(const std::string& path, ResultSink* sink)> check_process_file;
   int threads = 1;
   ResultList* detections = nullptr;  // the detection list, cleared by every button-started scan
