@@ -105,7 +105,7 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   top.machine = scope.fs->ToMachinePath(path);
   top.folder = S_ISDIR(st.st_mode);
   job.Scan(top, top.folder);
-  const ScanCounts counts = job.counts();
+  const ScanCounts& counts = job.counts();
   const uint64_t scanned = counts.scanned, ignored = counts.ignored, excluded = counts.excluded;
   scope.reply(ScanReply::RowLine("SUMMARY " + std::to_string(scanned) + " " + std::to_string(ignored) + " " + std::to_string(excluded)));
 }
