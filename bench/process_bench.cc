@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <string>
@@ -34,8 +35,10 @@ struct Count : zefo::ScanProgress {
   void SetTotal(int64_t) override {}
   void SetCurrentFolder(const std::string&) override {}
   void FileReached() override { ++files; }
+  void Check(const std::string& path) override { check(path); }
   bool Running() override { return true; }
   int64_t files = 0;
+  std::function<void(const std::string&)> check;
 };
 
 struct NoRows : zefo::ResultSink {
@@ -95,11 +98,12 @@ int main(int argc, char** argv) {
   zefo::VerdictPipeline pipeline(pe);
   zefo::LinuxProcesses processes(fs.get());
   std::set<std::string> distinct;
-  zefo::MemoryScan scan({&processes, fs.get(), [&](const std::string& p) {
-                           distinct.insert(fs->ToHostPath(p));
-                           pipeline.CheckProcessFile(p);
-                         }});
+  zefo::MemoryScan scan({&processes, fs.get()});
   Count count;
+  count.check = [&](const std::string& p) {
+    distinct.insert(fs->ToHostPath(p));
+    pipeline.CheckProcessFile(p);
+  };
   auto t0 = Clock::now();
   scan.ScanProcesses(true, count);
   const double scan_s = Ms(t0) / 1000;

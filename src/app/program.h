@@ -244,22 +244,11 @@ class Program {
   FileAccess files_;
   std::atomic<bool> removable_timer_{false};
   ResultLists lists_;
-  // Rows of files the checks could not finish reach the page's list from its own scans only.
-  class ScanSkips : public ResultSink {
-   public:
-    explicit ScanSkips(Program* p) : p_(p) {}
-    void AddDetectionRow(const DetectionRecord& row, int scroll_after) override {
-      if (p_->scanner_ && p_->scanner_->running()) p_->lists_.skipped.AddDetectionRow(row, scroll_after);
-    }
-
-   private:
-    Program* p_;
-  };
-  ScanSkips scan_skips_{this};
   SignatureTable table_;
   std::unique_ptr<knowledge::SignatureSet> signature_set_;  // the default ClamAV set, mapped
   SettingsPage settings_;
-  std::unique_ptr<VerdictPipeline> pipeline_;
+  std::unique_ptr<VerdictPipeline> pipeline_;       // the real-time checks
+  std::unique_ptr<VerdictPipeline> scan_pipeline_;  // the scanner page's: what it cannot finish is told too
   std::unique_ptr<MemoryScan> memory_scan_;
   std::unique_ptr<ScannerPage> scanner_;
   FixEnvironment fix_;  // the fix actions of both detection lists

@@ -48,9 +48,6 @@ Program::Program(ProgramEnvironment env)
   pe.app_folder = env_.app_folder;
   pe.options = [this] { return settings_.options(); };
   pe.cache = env_.verdict_cache;
-  // What a scan of the page could not finish is listed beside its detections.
-  pe.report_skips = true;
-  pe.skip_list = &scan_skips_;
   knowledge::SetConfig set;
   set.sources = knowledge::DefaultSources(env_.fs->ToHostPath(env_.app_folder + "\\VirDb"));
   set.cache_folder = knowledge::UserCacheFolder();
@@ -59,11 +56,14 @@ Program::Program(ProgramEnvironment env)
   if (!signature_set_) std::fprintf(stderr, "zefo: the signature set does not load: %s\n", error.Text().c_str());
   pe.stages = MakeStageTable({&table_, signature_set_.get(), LoadSetYaraRules(set, env_.messages)});
   pipeline_ = std::make_unique<VerdictPipeline>(pe);
+  // What a scan of the page could not finish reaches its job with the file's other rows, and
+  // is listed beside its detections.
+  pe.report_skips = true;
+  scan_pipeline_ = std::make_unique<VerdictPipeline>(pe);
 
   MemoryScanEnvironment me;
   me.processes = env_.processes;
   me.fs = env_.fs;
-  me.check_process_file = [this](const std::string& path) { pipeline_->CheckProcessFile(path); };
   memory_scan_ = std::make_unique<MemoryScan>(me);
 
   if (!env_.lock_status) {
@@ -94,7 +94,10 @@ Program::Program(ProgramEnvironment env)
   ScannerEnvironment se;
   se.fs = env_.fs;
   se.check_file = [this](const std::string& path, WalkMemo* walk, ResultSink* sink) {
-    pipeline_->Check(path, Entry::kFile, sink, walk);
+    scan_pipeline_->Check(path, Entry::kFile, sink, walk);
+  };
+  se.check_process_file = [this](const std::string& path, ResultSink* sink) {
+    scan_pipeline_->Check(path, Entry::kProcess, sink);
   };
   se.threads = std::max(1, env_.scan_threads);
   se.detections = &lists_.mal;

@@ -198,14 +198,34 @@ class Scanner {
   ScanJob job_;  // last: it ends first, passing on its last outcomes
 };
 
-// Counts what the Process Scan reaches; it is never stopped.
-class ProcessScanCount : public ScanProgress {
+// The command line's view of the Process Scan's job: each file the pass hands in is checked
+// by the job and its rows printed; it is never stopped.
+class ProcessScanView : public ScanProgress {
  public:
+  ProcessScanView(FileSystem* fs, VerdictPipeline& pipeline, ResultSink* rows) : job_(Setup(fs, pipeline, rows)) {}
   void SetTotal(int64_t) override {}
   void SetCurrentFolder(const std::string&) override {}
-  void FileReached() override { ++reached; }
+  void FileReached() override { job_.Reached(); }
+  void Check(const std::string& path) override {
+    WalkItem file;
+    file.machine = path;
+    job_.Check(file);
+  }
   bool Running() override { return true; }
-  uint64_t reached = 0;
+  uint64_t reached() const { return job_.counts().scanned; }
+
+ private:
+  static ScanJobSetup Setup(FileSystem* fs, VerdictPipeline& pipeline, ResultSink* rows) {
+    ScanJobSetup s;
+    s.fs = fs;
+    s.check = [&pipeline](const PoolFile& f, ResultSink* sink) { pipeline.Check(f.path, Entry::kProcess, sink); };
+    s.outcome = [rows](const FileOutcome& o) {
+      for (const ObjectOutcome& object : o.objects) rows->AddDetectionRow(object.row, kScrollAfterRows);
+    };
+    return s;
+  }
+
+  ScanJob job_;
 };
 
 // The Process Scan: every process's program file and the images mapped into it.
@@ -226,19 +246,19 @@ int RunProcessScan(CliContext& ctx, const ScanOptions& o) {
   env.main_list = &rows;
   VerdictPipeline pipeline(env);
   LinuxProcesses processes(&ctx.fs());
-  MemoryScan scan({&processes, &ctx.fs(), [&pipeline](const std::string& path) { pipeline.CheckProcessFile(path); }});
-  ProcessScanCount count;
+  MemoryScan scan({&processes, &ctx.fs()});
+  ProcessScanView view(&ctx.fs(), pipeline, &rows);
   const auto start = std::chrono::steady_clock::now();
-  scan.ScanProcesses(true, count);
+  scan.ScanProcesses(true, view);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char time[32];
   if (o.json) {
     std::snprintf(time, sizeof(time), "%.3f", seconds);
-    std::cout << "{\"summary\":{\"scanned\":" << count.reached << ",\"detected\":" << rows.count()
+    std::cout << "{\"summary\":{\"scanned\":" << view.reached() << ",\"detected\":" << rows.count()
               << ",\"seconds\":" << time << "}}\n";
   } else {
     std::snprintf(time, sizeof(time), "%.2f s", seconds);
-    std::cout << "\nFiles scanned: " << count.reached << "\nDetected: " << rows.count() << "\nTime: " << time << "\n";
+    std::cout << "\nFiles scanned: " << view.reached() << "\nDetected: " << rows.count() << "\nTime: " << time << "\n";
   }
   return rows.count() ? kExitFound : kExitOk;
 }

@@ -22,7 +22,7 @@ void MemoryScan::ScanProcesses(bool with_modules, ScanProgress& progress) {
       continue;
     }
     progress.FileReached();
-    if (!path.empty() && FileExists(*env_.fs, path) && env_.check_process_file) env_.check_process_file(path);
+    if (!path.empty() && FileExists(*env_.fs, path)) progress.Check(path);
     if (!progress.Running()) return;
     if (with_modules && !ScanProcessModules(p.id, progress)) return;
   }
@@ -31,7 +31,7 @@ void MemoryScan::ScanProcesses(bool with_modules, ScanProgress& progress) {
 bool MemoryScan::ScanProcessModules(uint32_t process_id, ScanProgress& progress) {
   for (const ModuleInfo& m : env_.processes->Modules(process_id)) {
     progress.FileReached();
-    if (!m.path.empty() && FileExists(*env_.fs, m.path) && env_.check_process_file) env_.check_process_file(m.path);
+    if (!m.path.empty() && FileExists(*env_.fs, m.path)) progress.Check(m.path);
     if (!progress.Running()) return false;
   }
   return true;

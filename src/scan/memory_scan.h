@@ -1,10 +1,9 @@
 // The Process Scan's pass: the program file of every running process and every image mapped
-// into it go to the per-file check, the total known before the first check. Every running
+// into it go to the progress's check, the total known before the first check. Every running
 // instance of the Windows script host (the Windows folder's System32\wscript.exe) is ended
 // instead of checked. Stop (the progress's Running) ends the pass after the current file.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -16,8 +15,6 @@ namespace zefo {
 struct MemoryScanEnvironment {
   Processes* processes = nullptr;
   FileSystem* fs = nullptr;
-  // The per-file check of the memory scan (its rows carry the path in lower case).
-  std::function<void(const std::string& path)> check_process_file;
 };
 
 class MemoryScan : public ProcessScan {

@@ -16,10 +16,12 @@ class Progress : public ScanProgress {
     ++reached;
     if (stop_after && reached >= stop_after) running = false;
   }
+  void Check(const std::string& path) override { checked.push_back(path); }
   bool Running() override { return running; }
   int64_t total = -1, reached = 0, stop_after = 0;
   bool running = true;
   std::vector<std::string> places;
+  std::vector<std::string> checked;
 };
 
 struct MemoryScanTest : ::testing::Test {
@@ -28,13 +30,10 @@ struct MemoryScanTest : ::testing::Test {
       fs.PutFile(f, "x");
     }
     fs.PutFile(fs.SpecialFolder(SpecialFolderId::kWindows) + "\\System32\\wscript.exe", "x");
-    scan = std::make_unique<MemoryScan>(MemoryScanEnvironment{&processes, &fs, [this](const std::string& p) {
-                                                               checked.push_back(p);
-                                                             }});
+    scan = std::make_unique<MemoryScan>(MemoryScanEnvironment{&processes, &fs});
   }
   FakeFileSystem fs;
   FakeProcesses processes;
-  std::vector<std::string> checked;
   std::unique_ptr<MemoryScan> scan;
 };
 
@@ -47,7 +46,7 @@ TEST_F(MemoryScanTest, ChecksProgramsAndModulesAndEndsTheScriptHost) {
   scan->ScanProcesses(true, progress);
   EXPECT_EQ(progress.total, 3 + 2 + 1 + 2) << "known before the first check";
   EXPECT_EQ(processes.terminated(), std::vector<uint32_t>{20});
-  EXPECT_EQ(checked, (std::vector<std::string>{"C:\\app\\a.exe", "C:\\app\\a.exe", "C:\\lib\\x.dll",
+  EXPECT_EQ(progress.checked, (std::vector<std::string>{"C:\\app\\a.exe", "C:\\app\\a.exe", "C:\\lib\\x.dll",
                                                "C:\\tmp\\wscript.exe", "C:\\lib\\x.dll"}))
       << "a missing module file is counted, not checked";
   EXPECT_EQ(progress.reached, 6);
@@ -60,7 +59,7 @@ TEST_F(MemoryScanTest, StopDuringAModulePassEndsTheWholeScan) {
   Progress progress;
   progress.stop_after = 2;
   scan->ScanProcesses(true, progress);
-  EXPECT_EQ(checked, (std::vector<std::string>{"C:\\app\\a.exe", "C:\\lib\\x.dll"}));
+  EXPECT_EQ(progress.checked, (std::vector<std::string>{"C:\\app\\a.exe", "C:\\lib\\x.dll"}));
 }
 
 }  // namespace

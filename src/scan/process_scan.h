@@ -1,5 +1,6 @@
-// The Process Scan's seam: the pass over the running processes and their modules reports
-// its progress to the scan job through ScanProgress. The process tools fill it in.
+// The Process Scan's seam: the pass over the running processes and their modules hands each
+// file it reaches to the scan job through ScanProgress, which checks it and tells its
+// outcome. The process tools fill it in.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,11 @@ class ScanProgress {
   virtual void SetTotal(int64_t total) = 0;
   // What the page shows as the current place, e.g. "(1234) - C:\dir\a.exe".
   virtual void SetCurrentFolder(const std::string& text) = 0;
-  // One more file reached (scanned, speed, remaining).
+  // One more file reached (scanned, speed, remaining), whether or not it is there.
   virtual void FileReached() = 0;
-  // False once the user pressed Stop.
+  // Checks a file reached that is there: a process's program file or a module.
+  virtual void Check(const std::string& path) = 0;
+  // False once the user pressed Stop (a paused scan waits here until it is resumed).
   virtual bool Running() = 0;
 };
 

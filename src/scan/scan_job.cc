@@ -1,5 +1,8 @@
 #include "scan/scan_job.h"
 
+#include <chrono>
+#include <thread>
+
 #include "detection/pipeline.h"
 #include "scan/extension_filter.h"
 
@@ -9,7 +12,7 @@ ScanJob::ScanJob(ScanJobSetup setup) : setup_(std::move(setup)) {
   pool_ = std::make_unique<CheckPool>(
       setup_.threads,
       [this](const PoolFile& file, ResultSink* sink) {
-        if (setup_.check) setup_.check(file, sink);
+        if (setup_.check && !stopped_) setup_.check(file, sink);
       },
       [this](const PoolFile& file, const std::vector<DetectionRecord>& rows) {
         if (file.decided) {
@@ -27,7 +30,21 @@ ScanJob::ScanJob(ScanJobSetup setup) : setup_(std::move(setup)) {
 
 ScanJob::~ScanJob() = default;
 
+ScanCounts ScanJob::counts() const {
+  std::lock_guard<std::mutex> lock(counts_mu_);
+  return counts_;
+}
+
+bool ScanJob::Halted() {
+  while (paused_ && !stopped_) {
+    if (setup_.paused) setup_.paused();
+    if (paused_ && !stopped_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return stopped_ || (setup_.stop && setup_.stop());
+}
+
 void ScanJob::Tell(const FileOutcome& o) {
+  std::unique_lock<std::mutex> lock(counts_mu_);
   switch (o.outcome) {
     case Outcome::kFound:
       ++counts_.found;
@@ -44,10 +61,15 @@ void ScanJob::Tell(const FileOutcome& o) {
   }
   bool skipped = false;
   for (const ObjectOutcome& object : o.objects) {
-    if (object.skipped) skipped = true;
-    else ++counts_.found_rows;
+    if (object.skipped) {
+      skipped = true;
+      ++counts_.skipped_rows;
+    } else {
+      ++counts_.found_rows;
+    }
   }
   if (skipped) ++counts_.not_fully_scanned;
+  lock.unlock();
   if (setup_.outcome) setup_.outcome(o);
 }
 
@@ -59,9 +81,24 @@ void ScanJob::Decided(FileOutcome outcome) {
   pool_->Add(std::move(f));
 }
 
-void ScanJob::Reach(const WalkItem& file, WalkMemo* memo) {
-  ++counts_.scanned;
+void ScanJob::Reached() {
+  {
+    std::lock_guard<std::mutex> lock(counts_mu_);
+    ++counts_.scanned;
+  }
   if (setup_.file_reached) setup_.file_reached();
+}
+
+void ScanJob::Check(const WalkItem& file) {
+  PoolFile f;
+  f.path = file.machine;
+  f.host = file.host;
+  pool_->Add(std::move(f));
+  pool_->Finish();
+}
+
+void ScanJob::Reach(const WalkItem& file, WalkMemo* memo) {
+  Reached();
   if (setup_.filter_by_extension && !PassesExtensionFilter(file.machine)) {
     FileOutcome o;
     o.outcome = Outcome::kIgnored;
@@ -110,13 +147,30 @@ void ScanJob::Scan(const WalkItem& target, bool is_folder) {
       o.objects.push_back(std::move(object));
       Decided(std::move(o));
     };
-    calls.stop = setup_.stop;
+    calls.stop = [this] { return Halted(); };
+    calls.entering = setup_.entering;
+    calls.after_entry = setup_.after_entry;
     calls.identities = setup_.identities;
     Walker walker(setup_.fs, std::move(calls));
     // The target folder itself: one that cannot be listed is not fully scanned, as below.
     walker.WalkFolder(target);
   }
   pool_->Finish();
+}
+
+bool ScanJob::Count(const WalkItem& target, const std::function<void()>& counted) {
+  if (!total_known_) return false;
+  if (setup_.leaves_out && setup_.leaves_out(target)) return true;
+  WalkCalls calls;
+  calls.identities = false;  // the count needs only the kinds
+  calls.stop = [this] { return Halted(); };
+  calls.leaves_out = setup_.leaves_out;
+  calls.file = [&counted](const WalkItem&) {
+    if (counted) counted();
+  };
+  calls.after_entry = setup_.after_entry;
+  if (!Walker(setup_.fs, std::move(calls)).WalkFolder(target)) total_known_ = false;
+  return total_known_;
 }
 
 }  // namespace zefo

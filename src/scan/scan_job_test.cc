@@ -180,9 +180,7 @@ TEST_F(ScanJobTest, TheScannerPageListsWhatTheJobsOutcomesHold) {
 
   ResultLists lists;
   LayoutLists(lists);
-  PipelineEnvironment page_env = env_;
-  page_env.skip_list = &lists.skipped;  // as the desktop lists them
-  VerdictPipeline page_pipeline(page_env);
+  VerdictPipeline page_pipeline(env_);  // as the desktop's: skip rows come with the file's rows
   ScannerEnvironment env;
   env.fs = &fs_;
   env.detections = &lists.mal;
@@ -207,6 +205,136 @@ TEST_F(ScanJobTest, TheScannerPageListsWhatTheJobsOutcomesHold) {
   EXPECT_EQ(rows(lists.mal), job_found);
   EXPECT_EQ(rows(lists.skipped), job_skipped);
   EXPECT_EQ(page.job().scanned, static_cast<int64_t>(job.counts().scanned));
+}
+
+// A tree as the desktop's page and the command line's job both meet it.
+struct Tree {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> files;  // below C:\t: path, bytes
+  std::set<std::string> excluded;                          // machine paths
+  std::string unlistable;                                  // a folder whose listing fails
+  bool filter = false;                                     // "Filter by Extention"
+  int threads = 1;
+};
+
+// What a door made of one scan: its rows ("PATH NAME"), and the counts it told.
+struct DoorScan {
+  std::vector<std::string> found, skipped;
+  uint64_t scanned = 0, ignored = 0, excluded = 0;
+};
+
+// The same trees give the page (its lists, its counters and the summary its history gets)
+// what the job gives the command line, on one thread and on several.
+TEST(ScanDoorsTest, ThePageAndTheCommandLinesJobGiveOneTreeTheSameOutcomes) {
+  const std::vector<Tree> trees = {
+      {"names, not fully scanned, clean", {{"a\\bad.txt", "BAD"}, {"a\\ok.txt", "ok"}, {"b\\big.bin", "SKIP:MaxFileSize"},
+                                           {"b\\enc.zip", "SKIP:Encrypted"}, {"c.txt", "BAD"}}},
+      {"exclusions of a folder and a file", {{"a\\bad.txt", "BAD"}, {"x\\bad.txt", "BAD"}, {"y.txt", "BAD"}},
+       {"C:\\t\\x", "C:\\t\\y.txt"}},
+      {"the target excluded", {{"bad.txt", "BAD"}}, {"C:\\t"}},
+      {"a folder that cannot be listed", {{"a\\bad.txt", "BAD"}, {"d\\bad.txt", "BAD"}}, {}, "C:\\t\\d"},
+      {"the target cannot be listed", {{"bad.txt", "BAD"}}, {}, "C:\\t"},
+      {"the extension filter", {{"a.exe", "BAD"}, {"b.jpg", "BAD"}, {"c.txt", "SKIP:Damaged"}}, {}, "", true},
+      {"many files on three threads",
+       [] {
+         std::vector<std::pair<std::string, std::string>> f;
+         for (int i = 0; i < 300; ++i) {
+           f.push_back({"d" + std::to_string(i % 7) + "\\f" + std::to_string(i) + ".exe",
+                        i % 37 == 0 ? "BAD" : i % 41 == 0 ? "SKIP:MaxScanSize" : "ok"});
+         }
+         return f;
+       }(),
+       {"C:\\t\\d3"}, "C:\\t\\d5", true, 3},
+  };
+  const auto row = [](const DetectionRecord& r) { return r.path + " " + r.name; };
+  for (const Tree& tree : trees) {
+    SCOPED_TRACE(tree.what);
+    FakeFileSystem fs;
+    fs.PutFolder("C:\\app");
+    fs.PutFolder("C:\\t");
+    for (const auto& [path, bytes] : tree.files) fs.PutFile("C:\\t\\" + path, bytes);
+    const std::string unlistable = tree.unlistable;
+    fs.fail_hook = [unlistable](const std::string& op, const std::string& path) {
+      return op == "list" && path == unlistable;
+    };
+    FileAccess fa(&fs);
+    const SignatureTable table = SignatureTable::FromText("12345678DATE.");
+    PipelineEnvironment penv;
+    penv.files = &fa;
+    penv.signatures = &table;
+    penv.app_folder = "C:\\app";
+    penv.report_skips = true;
+    penv.stages = {{"checks", nullptr, true, false}, {"marks", std::make_shared<MarkStage>(), true, true}};
+    VerdictPipeline pipeline(penv);
+    const auto leaves_out = [&tree](const std::string& machine) { return tree.excluded.count(machine) > 0; };
+
+    // The command line's door: the job's outcomes and counts.
+    DoorScan cli;
+    {
+      ScanJobSetup setup;
+      setup.fs = &fs;
+      setup.threads = tree.threads;
+      setup.filter_by_extension = tree.filter;
+      setup.check = [&](const PoolFile& f, ResultSink* sink) {
+        pipeline.Check(f.path, Entry::kFile, sink, f.memo, f.identified ? &f.identity : nullptr);
+      };
+      setup.leaves_out = [&](const WalkItem& item) { return leaves_out(item.machine); };
+      setup.outcome = [&](const FileOutcome& o) {
+        for (const ObjectOutcome& object : o.objects) (object.skipped ? cli.skipped : cli.found).push_back(row(object.row));
+      };
+      ScanJob job(setup);
+      WalkItem top;
+      top.machine = "C:\\t";
+      job.Scan(top, true);
+      const ScanCounts c = job.counts();
+      cli.scanned = c.scanned, cli.ignored = c.ignored, cli.excluded = c.excluded;
+    }
+
+    // The desktop's door: the page's lists and labels, and the summary of its history.
+    ResultLists lists;
+    LayoutLists(lists);
+    ScannerEnvironment env;
+    env.fs = &fs;
+    env.threads = tree.threads;
+    env.detections = &lists.mal;
+    env.skipped = &lists.skipped;
+    env.check_file = [&](const std::string& path, WalkMemo* walk, ResultSink* sink) {
+      pipeline.Check(path, Entry::kFile, sink, walk);
+    };
+    env.options = [&tree] {
+      Settings s;
+      if (tree.filter) s.Set(static_cast<int>(Option::kFilterByExtension), 1);
+      return s;
+    };
+    env.pick_folder = [] { return std::string("C:\\t"); };
+    env.exclusions = [&]() -> std::function<bool(const std::string&)> { return leaves_out; };
+    std::vector<ScanSummary> ended;
+    env.scan_ended = [&](const ScanSummary& s) { ended.push_back(s); };
+    ScannerPage page(env);
+    page.ClickScan(static_cast<int>(PageScan::kCustom));
+    ASSERT_EQ(ended.size(), 1u);
+    const ScanSummary& summary = ended[0];
+    const auto rows = [](const ResultList& list) {
+      std::vector<std::string> r;
+      for (const ListRow& l : list.Rows()) r.push_back(l.Column(2) + " " + l.Column(1));
+      return r;
+    };
+    EXPECT_EQ(rows(lists.mal), cli.found);
+    EXPECT_EQ(rows(lists.skipped), cli.skipped);
+    std::vector<std::string> summary_found;
+    for (const DetectionRecord& d : summary.detections) summary_found.push_back(row(d));
+    EXPECT_EQ(summary_found, cli.found);
+    EXPECT_EQ(summary.scanned, cli.scanned);
+    EXPECT_EQ(summary.ignored, cli.ignored);
+    EXPECT_EQ(summary.excluded, cli.excluded);
+    EXPECT_EQ(summary.skipped, cli.skipped.size());
+    const ScannerView v = page.view();
+    EXPECT_EQ(v.lScanned.text, std::to_string(cli.scanned) + kFiles);
+    EXPECT_EQ(v.lIgnored.text, std::to_string(cli.ignored) + kFiles);
+    EXPECT_EQ(v.lInFile.text, std::to_string(cli.found.size()) + kFiles);
+    EXPECT_EQ(v.lSkipped.text, std::to_string(cli.skipped.size()) + kFiles);
+    EXPECT_EQ(v.label3.text, cli.found.empty() ? "NO THREAT FOUND." : "THREAT DETECTED!!!");
+  }
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ struct ScanCounts {
   uint64_t found = 0;              // files named
   uint64_t not_fully_scanned = 0;  // files with an object not fully scanned, folders not listed
   uint64_t found_rows = 0;         // names given (archive members each)
+  uint64_t skipped_rows = 0;       // objects not fully scanned (archive members each), folders not listed
 };
 
 }  // namespace zefo

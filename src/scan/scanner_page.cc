@@ -1,13 +1,10 @@
 #include "scan/scanner_page.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "core/file_helpers.h"
-#include "detection/pipeline.h"
-#include "scan/extension_filter.h"
-#include "scan/walker.h"
 
 namespace zefo {
 namespace {
@@ -18,8 +15,11 @@ constexpr char kWaiting[] = "Waiting for Instructions ....";
 
 std::string Files(int64_t n) { return std::to_string(n) + kFiles; }
 
-std::string WithBackslash(const std::string& folder) {
-  return !folder.empty() && folder.back() == '\\' ? folder : folder + '\\';
+WalkItem Target(const std::string& path, bool folder) {
+  WalkItem item;
+  item.machine = path;
+  item.folder = folder;
+  return item;
 }
 
 const char* SubPageTitle(ScanSubPage p) {
@@ -34,7 +34,68 @@ const char* SubPageTitle(ScanSubPage p) {
 
 }  // namespace
 
-ScannerPage::ScannerPage(ScannerEnvironment env) : env_(std::move(env)) {}
+ScannerPage::ScannerPage(ScannerEnvironment env) : env_(std::move(env)) {
+  ScanJobSetup idle;
+  idle.fs = env_.fs;
+  scan_ = std::make_shared<ScanJob>(std::move(idle));
+}
+
+std::shared_ptr<ScanJob> ScannerPage::CurrentJob() const {
+  std::lock_guard lock(mu_);
+  return scan_;
+}
+
+std::shared_ptr<ScanJob> ScannerPage::NewJob(JobKind kind) {
+  ScanJobSetup s;
+  s.fs = env_.fs;
+  s.identities = false;  // the page's check looks its files up itself
+  if (kind == JobKind::kNone) {
+    // Nothing to check: the options and the exclusions are not read.
+  } else if (kind == JobKind::kFiles) {
+    s.threads = env_.check_file ? std::max(1, env_.threads) : 1;
+    s.filter_by_extension = Options().On(Option::kFilterByExtension);
+    if (env_.check_file) {
+      s.check = [this](const PoolFile& f, ResultSink* sink) { env_.check_file(f.path, f.memo, sink); };
+    }
+    if (auto excluded = env_.exclusions ? env_.exclusions() : nullptr) {
+      s.leaves_out = [excluded = std::move(excluded)](const WalkItem& item) { return excluded(item.machine); };
+    }
+  } else if (env_.check_process_file) {
+    s.check = [this](const PoolFile& f, ResultSink* sink) { env_.check_process_file(f.path, sink); };
+  }
+  s.outcome = [this](const FileOutcome& o) { Show(o); };
+  s.file_reached = [this] {
+    std::lock_guard lock(mu_);
+    ++job_.tally;
+    --job_.remaining;
+  };
+  s.entering = [this](const WalkItem& sub) {
+    std::lock_guard lock(mu_);
+    job_.current_folder = sub.machine + "\\*.*";
+  };
+  s.after_entry = [this] { Yield(); };
+  s.paused = [this] { Yield(); };
+  auto job = std::make_shared<ScanJob>(std::move(s));
+  std::lock_guard lock(mu_);
+  job->SetPaused(scan_->paused());
+  scan_ = job;
+  // A scan stopped before its job began (in its folder dialog) walks nothing. Stop clears
+  // the running flag before it stops the job it finds here.
+  if (kind != JobKind::kNone && !running_) job->Stop();
+  return job;
+}
+
+void ScannerPage::Show(const FileOutcome& o) {
+  for (const ObjectOutcome& object : o.objects) {
+    if (object.skipped) {
+      if (env_.skipped) env_.skipped->AddDetectionRow(object.row, kScrollAfterRows);
+      continue;
+    }
+    if (env_.detections) env_.detections->AddDetectionRow(object.row, kScrollAfterRows);
+    std::lock_guard lock(mu_);
+    found_.push_back(object.row);
+  }
+}
 
 ScannerView ScannerPage::view() const {
   std::lock_guard lock(mu_);
@@ -44,10 +105,13 @@ ScannerView ScannerPage::view() const {
 ScanJobState ScannerPage::job() const {
   std::lock_guard lock(mu_);
   ScanJobState s = job_;
+  const ScanCounts counts = scan_->counts();
   s.running = running_;
-  s.walk_enabled = walk_enabled_;
-  s.total_known = total_known_;
-  s.paused = paused_;
+  s.walk_enabled = running_ && !scan_->stopped();
+  s.total_known = scan_->total_known();
+  s.paused = scan_->paused();
+  s.scanned = static_cast<int64_t>(counts.scanned);
+  s.ignored = static_cast<int64_t>(counts.ignored);
   return s;
 }
 
@@ -85,17 +149,17 @@ int64_t NowMs() {
 }  // namespace
 
 void ScannerPage::ResetScanPage() {
+  NewJob(JobKind::kNone);  // nothing counted yet
   std::lock_guard lock(mu_);
   job_.seconds = job_.minutes = job_.hours = 0;
-  job_.tally = job_.scanned = job_.ignored = job_.remaining = 0;
-  total_known_ = true;
+  job_.tally = job_.remaining = 0;
   running_ = true;
   view_.pScan.text = "0%";
   view_.lblFile.text.clear();
   view_.lScanned.text = view_.lRem.text = view_.lIgnored.text = view_.lInFile.text = view_.lSkipped.text = Files(0);
   targets_.clear();
+  found_.clear();
   start_ms_ = NowMs();
-  excluded_count_ = 0;
   view_.lSpeed.text = ": 0 File[s]/s";
   view_.lTime.text = "00:00:00";
   view_.lInFile.colour = kBlack;
@@ -139,15 +203,16 @@ void ScannerPage::ClickScan(int index) {
       targets_ = roots;
     }
     ShowRunning(kind == PageScan::kFull ? "Full system Scan..." : "Quick Scan...");
-    StartCounting();
+    const std::shared_ptr<ScanJob> job = NewJob(JobKind::kFiles);
+    StartCounting(*job);
     for (const std::string& root : roots) {
-      if (!total_known_) break;
-      CountFiles(root, true);
+      if (!job->total_known()) break;
+      Count(*job, root);
     }
     SwitchToScanning();
     for (const std::string& root : roots) {
       if (!running_) break;
-      WalkFolder(root, true);
+      Walk(*job, root);
     }
     Closing(true);
   } else if (kind == PageScan::kCustom && pending_target().empty()) {
@@ -164,18 +229,18 @@ void ScannerPage::ClickScan(int index) {
       start_ms_ = NowMs();  // the scan begins now: the time in the folder dialog is not its own
     }
     ShowRunning("Scanning Path...");
-    CountAndWalk(folder);
+    CountAndWalk(*NewJob(JobKind::kFiles), folder);
     Closing(false);
   } else if (kind == PageScan::kCustom) {
     {
       std::lock_guard lock(mu_);
       targets_ = {pending_target_};
     }
-    CountAndWalk(pending_target());
+    CountAndWalk(*NewJob(JobKind::kFiles), pending_target());
     Closing(true);
   } else if (kind == PageScan::kProcess) {
-    total_known_ = true;
     ShowRunning("Scanning Proces...");
+    NewJob(JobKind::kProcesses);
     {
       std::lock_guard lock(mu_);
       SetScanButtons(false);
@@ -195,7 +260,7 @@ void ScannerPage::ClickScan(int index) {
 }
 
 void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
-  excluded_ = env_.exclusions ? env_.exclusions() : nullptr;
+  const std::shared_ptr<ScanJob> job = NewJob(JobKind::kFiles);
   const int64_t listed = paths.empty() ? 0 : static_cast<int64_t>(paths.size()) - 1;
   {
     std::lock_guard lock(mu_);
@@ -207,9 +272,9 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
     if (FileExists(*env_.fs, piece)) {
       {
         // A file piece has no counting phase: the total is the number of listed paths.
+        job->ResetTotal();
         std::lock_guard lock(mu_);
         SetScanButtons(false);
-        total_known_ = true;
         view_.cmdStop.enabled = true;
         view_.cmdSkip.enabled = false;
         view_.cmdPause.enabled = true;
@@ -218,8 +283,7 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
         view_.pScan.SetMaximum(listed);
         job_.tally = 0;
       }
-      if (!Excluded(piece)) CheckReachedFile(piece);
-      else ++excluded_count_;
+      job->Scan(Target(piece, false), false);
       const std::string shown = LongPathOf(*env_.fs, piece);
       std::lock_guard lock(mu_);
       job_.remaining = 0;
@@ -227,7 +291,7 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
       view_.pScan.SetValue(0);
       view_.lblFile.text = shown;
     } else if (FolderExists(*env_.fs, piece)) {
-      CountAndWalk(piece);
+      CountAndWalk(*job, piece);
       std::lock_guard lock(mu_);
       job_.remaining = 0;
       SpeedTickLocked();
@@ -245,8 +309,8 @@ void ScannerPage::ScanFromCM(const std::vector<std::string>& paths) {
   ScanReport();
 }
 
-void ScannerPage::StartCounting() {
-  total_known_ = true;
+void ScannerPage::StartCounting(ScanJob& job) {
+  job.ResetTotal();
   std::lock_guard lock(mu_);
   SetScanButtons(false);
   view_.cmdPause.enabled = false;
@@ -255,120 +319,29 @@ void ScannerPage::StartCounting() {
   view_.tmBuff = true;
 }
 
-void ScannerPage::CountAndWalk(const std::string& target) {
-  StartCounting();
-  CountFiles(target, true);
+void ScannerPage::CountAndWalk(ScanJob& job, const std::string& target) {
+  StartCounting(job);
+  Count(job, target);
   SwitchToScanning();
-  if (running_) WalkFolder(target, true);
+  if (running_) Walk(job, target);
 }
 
-bool ScannerPage::StartWalk(const std::string& folder) {
-  walk_enabled_ = true;
-  excluded_ = env_.exclusions ? env_.exclusions() : nullptr;
-  return !folder.empty() && !Excluded(folder);
-}
-
-void ScannerPage::CountFiles(const std::string& folder, bool top) {
-  if (top && !StartWalk(folder)) return;
-  if (!walk_enabled_) return;
-  WalkCalls calls;
-  calls.identities = false;  // the count needs only the kinds
-  calls.stop = [this] {
-    if (walk_enabled_) return false;
-    total_known_ = false;
-    return true;
-  };
-  calls.leaves_out = [this](const WalkItem& item) { return Excluded(item.machine); };
-  calls.file = [this](const WalkItem&) {
+void ScannerPage::Count(ScanJob& job, const std::string& folder) {
+  if (folder.empty()) return;
+  job.Count(Target(folder, true), [this] {
     std::lock_guard lock(mu_);
     ++job_.tally;
-  };
-  calls.after_entry = [this] { Yield(); };
-  WalkItem target;
-  target.machine = WithBackslash(folder);
-  Walker(env_.fs, std::move(calls)).WalkFolder(target);
+  });
 }
 
-void ScannerPage::WalkFolder(const std::string& folder, bool top) {
-  if (top && !StartWalk(folder)) return;
-  if (!walk_enabled_) return;
-  // One memo for the whole walk of a target.
-  WalkMemo memo(env_.fs);
-  walk_memo_ = &memo;
-  WalkCalls calls;
-  calls.identities = false;  // the page's check looks its files up itself
-  calls.stop = [this] {
-    // The pause ends with Resume, or when the walk was stopped meanwhile (a Stop that the
-    // program presses itself, as closing the window does).
-    if (!walk_enabled_) return true;
-    while (paused_ && walk_enabled_) {
-      if (env_.yield) env_.yield();
-      if (paused_ && walk_enabled_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return !walk_enabled_;
-  };
-  calls.leaves_out = [this](const WalkItem& item) { return Excluded(item.machine); };
-  calls.excluded = [this](const WalkItem&) { ++excluded_count_; };
-  calls.entering = [this](const WalkItem& sub) {
-    std::lock_guard lock(mu_);
-    job_.current_folder = sub.machine + "\\*.*";
-  };
-  calls.unreadable = [this](const WalkItem& sub, const Status&) {
-    // Not passed over: the folder is not fully scanned.
-    if (!env_.skipped) return;
-    DetectionRecord row{SkipReasonName(SkipReason::kUnreadable), sub.machine, "0"};
-    row.status = kStatusSkipped;
-    env_.skipped->AddDetectionRow(row, kScrollAfterRows);
-  };
-  calls.file = [this](const WalkItem& file) { CheckReachedFile(file.machine); };
-  calls.after_entry = [this] { Yield(); };
-  WalkItem target;
-  target.machine = WithBackslash(folder);
-  Walker walker(env_.fs, std::move(calls));
-  if (env_.threads > 1 && env_.check_file) {
-    // The checks run beside the walk; files still waiting when Stop is pressed are not
-    // checked. Every row is in the list before the report.
-    CheckPool pool(
-        env_.threads,
-        [this](const std::string& path, WalkMemo* walk, ResultSink* sink) {
-          if (walk_enabled_) env_.check_file(path, walk, sink);
-        },
-        [this](const std::vector<DetectionRecord>& rows) {
-          if (!env_.detections) return;
-          for (const DetectionRecord& row : rows) env_.detections->AddDetectionRow(row, kScrollAfterRows);
-        });
-    pool_ = &pool;
-    walker.WalkFolder(target);
-    pool.Finish();
-    pool_ = nullptr;
-  } else {
-    walker.WalkFolder(target);
-  }
-  walk_memo_ = nullptr;
-}
-
-void ScannerPage::CheckReachedFile(const std::string& path) {
-  {
-    std::lock_guard lock(mu_);
-    ++job_.scanned;
-    ++job_.tally;
-    --job_.remaining;
-  }
-  if (!Options().On(Option::kFilterByExtension) || PassesExtensionFilter(path)) {
-    if (pool_) {
-      pool_->Add(path, walk_memo_);
-    } else if (env_.check_file) {
-      env_.check_file(path, walk_memo_, env_.detections);
-    }
-  } else {
-    std::lock_guard lock(mu_);
-    ++job_.ignored;
-  }
+void ScannerPage::Walk(ScanJob& job, const std::string& folder) {
+  if (folder.empty() || job.stopped()) return;
+  job.Scan(Target(folder, true), true);
 }
 
 void ScannerPage::StopScan() {
-  walk_enabled_ = false;
   running_ = false;
+  CurrentJob()->Stop();
 }
 
 void ScannerPage::PressStop() {
@@ -376,7 +349,7 @@ void ScannerPage::PressStop() {
   std::lock_guard lock(mu_);
   view_.cmdSkip.enabled = false;
   view_.cmdPause = {"Pause", true};
-  paused_ = false;
+  scan_->SetPaused(false);
 }
 
 void ScannerPage::SwitchToScanning() {
@@ -391,20 +364,20 @@ void ScannerPage::SwitchToScanning() {
 }
 
 void ScannerPage::SpeedTickLocked() {
-  if (total_known_) {
-    view_.pScan.SetValue(job_.scanned);
+  const ScanCounts counts = scan_->counts();
+  if (scan_->total_known()) {
+    view_.pScan.SetValue(static_cast<int64_t>(counts.scanned));
     view_.pScan.text = std::to_string(view_.pScan.Percent()) + "%";
     view_.lRem.text = Files(job_.remaining);
   } else {
     view_.lRem.text = "Unknow";
   }
   view_.lSpeed.text = ": " + std::to_string(job_.tally) + " File[s]/s";
-  view_.lScanned.text = Files(job_.scanned);
-  view_.lIgnored.text = Files(job_.ignored);
-  const int rows = env_.detections ? env_.detections->RowCount() : 0;
-  view_.lInFile.text = Files(rows);
-  if (rows > 0) view_.lInFile.colour = kRed;
-  view_.lSkipped.text = Files(env_.skipped ? env_.skipped->RowCount() : 0);
+  view_.lScanned.text = Files(static_cast<int64_t>(counts.scanned));
+  view_.lIgnored.text = Files(static_cast<int64_t>(counts.ignored));
+  view_.lInFile.text = Files(static_cast<int64_t>(counts.found_rows));
+  if (counts.found_rows > 0) view_.lInFile.colour = kRed;
+  view_.lSkipped.text = Files(static_cast<int64_t>(counts.skipped_rows));
   view_.lblFile.text = job_.current_folder;
   job_.tally = 0;
   if (job_.seconds == 59) {
@@ -424,10 +397,11 @@ void ScannerPage::SpeedTickLocked() {
 
 void ScannerPage::ScanReport() {
   if (env_.fs && env_.sound) PlaySoundFile(*env_.fs, *env_.sound, env_.app_folder, "Scan_Complete");
-  const bool found = env_.detections && env_.detections->RowCount() > 0;
   ScanSummary summary;
   {
     std::lock_guard lock(mu_);
+    const ScanCounts counts = scan_->counts();
+    const bool found = counts.found_rows > 0;
     view_.label4.text = "Scan Complete,";
     // Nothing is left to stop, pause or skip: the next scan enables what its phase allows.
     view_.cmdStop.enabled = false;
@@ -438,20 +412,14 @@ void ScannerPage::ScanReport() {
     pending_target_.clear();
     summary.targets = targets_;
     summary.start_ms = start_ms_;
-    summary.scanned = static_cast<uint64_t>(job_.scanned);
-    summary.ignored = static_cast<uint64_t>(job_.ignored);
+    summary.scanned = counts.scanned;
+    summary.ignored = counts.ignored;
+    summary.excluded = counts.excluded;
+    summary.skipped = counts.skipped_rows;
+    summary.detections = found_;
   }
   if (!env_.scan_ended) return;
   summary.end_ms = NowMs();
-  summary.excluded = excluded_count_;
-  summary.skipped = env_.skipped ? static_cast<uint64_t>(env_.skipped->RowCount()) : 0;
-  if (env_.detections) {
-    for (const ListRow& row : env_.detections->Rows()) {
-      DetectionRecord d{row.Column(1), row.Column(2), row.Column(3)};
-      d.status = row.Column(4);
-      summary.detections.push_back(std::move(d));
-    }
-  }
   env_.scan_ended(summary);
 }
 
@@ -494,8 +462,8 @@ void ScannerPage::ClickStop() {
 void ScannerPage::ClickPause() {
   std::lock_guard lock(mu_);
   if (!view_.cmdPause.enabled) return;
-  const bool pause = !paused_;  // the job's state; the caption follows it
-  paused_ = pause;
+  const bool pause = !scan_->paused();  // the job's state; the caption follows it
+  scan_->SetPaused(pause);
   view_.cmdStop.enabled = !pause;
   view_.cmdPause.caption = pause ? "Resume" : "Pause";
 }
@@ -503,7 +471,7 @@ void ScannerPage::ClickPause() {
 void ScannerPage::ClickSkip() {
   std::lock_guard lock(mu_);
   if (!view_.cmdSkip.enabled) return;
-  total_known_ = false;
+  scan_->SkipCount();
   view_.tmBuff = false;
   view_.cmdStop.enabled = true;
   view_.cmdPause.enabled = true;
@@ -579,11 +547,10 @@ void ScannerPage::SetCurrentFolder(const std::string& text) {
   job_.current_folder = text;
 }
 
-void ScannerPage::FileReached() {
-  std::lock_guard lock(mu_);
-  ++job_.scanned;
-  ++job_.tally;
-  --job_.remaining;
-}
+void ScannerPage::FileReached() { CurrentJob()->Reached(); }
+
+void ScannerPage::Check(const std::string& path) { CurrentJob()->Check(Target(path, false)); }
+
+bool ScannerPage::Running() { return running_ && !CurrentJob()->Halted(); }
 
 }  // namespace zefo

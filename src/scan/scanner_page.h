@@ -1,7 +1,9 @@
-// The scanner page and its scan job: the four scan buttons, the context-menu scan, the
-// counting walk and the scanning walk, Stop, Pause and Skip, the two one-second display
-// timers (TickBuff, TickSpeed: called by the window's timers, by tests directly), the
-// report and the sub-page navigation.
+// The scanner page, a view on the scan job: the four scan buttons and the context-menu scan
+// start jobs (a count before the walk, then the walk; the Process Scan's pass), Stop, Pause
+// and Skip act on the job under way, and the page shows the job's typed outcomes as rows and
+// its counters as labels. The two one-second display timers (TickBuff, TickSpeed: called by
+// the window's timers, by tests directly), the report and the sub-page navigation are the
+// page's own.
 //
 // A scan runs inside ClickScan / ScanFromCM, which return when the report is shown. The
 // walks call the yield hook after every directory entry; the hook (the window's event
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,9 +25,9 @@
 #include "detection/detection_record.h"
 #include "platform/file_system.h"
 #include "platform/shell.h"
-#include "scan/check_pool.h"
 #include "scan/process_scan.h"
 #include "scan/result_list.h"
+#include "scan/scan_job.h"
 #include "scan/scan_targets.h"
 #include "scan/scanner_view.h"
 
@@ -35,7 +38,7 @@ struct ScanSummary {
   std::vector<std::string> targets;  // machine paths; "processes" for the Process Scan
   int64_t start_ms = 0, end_ms = 0;  // Unix time in milliseconds
   uint64_t scanned = 0, ignored = 0, excluded = 0, skipped = 0;
-  std::vector<DetectionRecord> detections;  // the detection list's rows
+  std::vector<DetectionRecord> detections;  // the names found, in the order they were listed
 };
 
 // The scan buttons' kinds, in the order of the buttons (Scan(0) to Scan(3)).
@@ -50,9 +53,12 @@ struct ScannerEnvironment {
   // reached the file (none for a file named on its own). With threads > 1 it runs on that
   // many threads while the page walks, the rows reaching detections in walk order.
   std::function<void(const std::string& path, WalkMemo* walk, ResultSink* sink)> check_file;
+  // The check of a file the Process Scan's pass reached (a program file or a module; its
+  // rows carry the path in lower case).
+  std::function<void(const std::string& path, ResultSink* sink)> check_process_file;
   int threads = 1;
   ResultList* detections = nullptr;  // the detection list, cleared by every button-started scan
-  ResultList* skipped = nullptr;     // files the checks could not finish, cleared with it
+  ResultList* skipped = nullptr;     // objects the checks could not finish, cleared with it
   // Told on the page's thread as each scan's report is shown.
   std::function<void(const ScanSummary&)> scan_ended;
   ProcessScan* processes = nullptr;  // the Process Scan's pass; none: nothing is checked
@@ -114,7 +120,8 @@ class ScannerPage : public ScanProgress {
   void SetTotal(int64_t total) override;
   void SetCurrentFolder(const std::string& text) override;
   void FileReached() override;
-  bool Running() override { return running_; }
+  void Check(const std::string& path) override;
+  bool Running() override;
 
  private:
   class DetectedLabel : public LabelHandle {
@@ -127,17 +134,22 @@ class ScannerPage : public ScanProgress {
     ScannerPage* page_;
   };
 
+  // What a scan of the page is: the walks of files, or the pass over the processes; none
+  // for the page reset before its scan begins.
+  enum class JobKind { kNone, kFiles, kProcesses };
+  // A new job for the scan that begins: the options and the exclusions read now, the pause
+  // of the job before kept (the Pause button's caption tells it).
+  std::shared_ptr<ScanJob> NewJob(JobKind kind);
+  std::shared_ptr<ScanJob> CurrentJob() const;
   // Scan buttons and Pause off, the counting display on, the total known.
-  void StartCounting();
-  // The counting walk and the scanning walk of one target.
-  void CountAndWalk(const std::string& target);
-  // What both walks do on a target: the walk enabled, the exclusions read; false when the
-  // target is empty or left out.
-  bool StartWalk(const std::string& folder);
-  // The counting walk and the scanning walk (the one walker of every scan) below a folder.
-  void CountFiles(const std::string& folder, bool top);
-  void WalkFolder(const std::string& folder, bool top);
-  void CheckReachedFile(const std::string& path);  // counters, extension filter, check
+  void StartCounting(ScanJob& job);
+  // The count and the walk of one folder target.
+  void CountAndWalk(ScanJob& job, const std::string& target);
+  void Count(ScanJob& job, const std::string& folder);
+  void Walk(ScanJob& job, const std::string& folder);
+  // An outcome of the job: its names to the detection list, what could not be finished to
+  // the skip list.
+  void Show(const FileOutcome& outcome);
   void StopScan();
   void SwitchToScanning();
   void ShowRunning(const std::string& what);  // "Scan Running...." / "Please Wait...."
@@ -155,19 +167,16 @@ class ScannerPage : public ScanProgress {
 
   ScannerEnvironment env_;
   DetectedLabel detected_{this};
-  mutable std::mutex mu_;  // guards view_, the counters and the texts of job_
+  mutable std::mutex mu_;  // guards view_, job_'s display counters and texts, scan_, found_
   ScannerView view_;
-  ScanJobState job_;
+  ScanJobState job_;  // the display's counters (tally, remaining), texts and clock
   std::string pending_target_;
-  std::atomic<bool> running_{false}, walk_enabled_{false}, total_known_{true}, paused_{false};
-  WalkMemo* walk_memo_ = nullptr;  // of the scanning walk under way
-  CheckPool* pool_ = nullptr;      // its checks, when they run on several threads
-  std::function<bool(const std::string& path)> excluded_;  // the exclusions of the scan under way
-  bool Excluded(const std::string& path) const { return excluded_ && excluded_(path); }
+  std::atomic<bool> running_{false};
+  std::shared_ptr<ScanJob> scan_;  // the job under way, or the last one
   // The scan under way, for its summary.
   std::vector<std::string> targets_;
   int64_t start_ms_ = 0;
-  std::atomic<uint64_t> excluded_count_{0};
+  std::vector<DetectionRecord> found_;
 };
 
 }  // namespace zefo

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/path_text.h"
+#include "detection/pipeline.h"
 #include "platform/fake/fake_file_system.h"
 #include "scan/list_layouts.h"
 
@@ -409,6 +410,60 @@ TEST_F(ScannerTest, ProcessScanShowsThePassesProgress) {
   EXPECT_EQ(v.lRem.text, "1030 File[s]");
   EXPECT_EQ(v.lblFile.text, "(9) - C:\\p.exe");
   EXPECT_FALSE(page.running());
+}
+
+// The Process Scan is a job too: each file its pass hands in is checked by the job, whose
+// outcomes fill the lists and the summary, and whose pause holds the pass.
+TEST_F(ScannerTest, TheProcessScansFilesAreTheJobsTargets) {
+  ResultList skipped;
+  std::vector<std::string> places_while_paused;
+  ScannerPage* target = nullptr;
+  FakeProcessScan pass([&](ScanProgress& p) {
+    const std::vector<std::string> files = {"C:\\p\\good.exe", "C:\\p\\bad.exe", "C:\\p\\locked.dll"};
+    p.SetTotal(static_cast<int64_t>(files.size()));
+    for (const std::string& f : files) {
+      p.SetCurrentFolder(f);
+      p.FileReached();
+      p.Check(f);
+      if (f == files[0]) target->ClickPause();
+      if (!p.Running()) return;
+    }
+  });
+  env_.processes = &pass;
+  env_.skipped = &skipped;
+  env_.check_process_file = [](const std::string& path, ResultSink* sink) {
+    if (path == "C:\\p\\bad.exe") sink->AddDetectionRow({"Test.Virus", "c:\\p\\bad.exe", "1"}, kScrollAfterRows);
+    if (path == "C:\\p\\locked.dll") {
+      DetectionRecord row{"Unreadable", path, "0"};
+      row.status = kStatusSkipped;
+      sink->AddDetectionRow(row, kScrollAfterRows);
+    }
+  };
+  std::vector<ScanSummary> ended;
+  env_.scan_ended = [&](const ScanSummary& s) { ended.push_back(s); };
+  int paused_yields = 0;
+  on_yield = [&](int) {
+    if (!page_->job().paused) return;
+    if (++paused_yields == 3) page_->ClickPause();  // Resume
+  };
+  page_ = std::make_unique<ScannerPage>(env_);
+  target = page_.get();
+  page_->ClickScan(3);
+  EXPECT_EQ(paused_yields, 3) << "the pass waited while the job was paused";
+  EXPECT_EQ(DetectedPaths(), std::vector<std::string>{"c:\\p\\bad.exe"});
+  ASSERT_EQ(skipped.RowCount(), 1);
+  EXPECT_EQ(skipped.Row(0).Column(2), "C:\\p\\locked.dll");
+  const ScannerView v = page_->view();
+  EXPECT_EQ(v.lScanned.text, "3 File[s]");
+  EXPECT_EQ(v.lInFile, (Label{"1 File[s]", kRed}));
+  EXPECT_EQ(v.lSkipped.text, "1 File[s]");
+  EXPECT_EQ(v.label3.text, "THREAT DETECTED!!!");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].targets, std::vector<std::string>{"processes"});
+  EXPECT_EQ(ended[0].scanned, 3u);
+  EXPECT_EQ(ended[0].skipped, 1u);
+  ASSERT_EQ(ended[0].detections.size(), 1u);
+  EXPECT_EQ(ended[0].detections[0].path, "c:\\p\\bad.exe");
 }
 
 TEST(ScannerThreadTest, AScanOnAWorkerThreadStopsFromTheWindowThread) {
