@@ -41,8 +41,12 @@ def sha256(d):
 
 MACRO = b"Attribute VB_Name = \"Module1\"\r\nSub AutoOpen()\r\n  MsgBox \"ZEFO-MACRO-MARK\"\r\nEnd Sub\r\n"
 DOC = samples.word_with_macro(b"ZEFO-OLE2-STREAM", MACRO)
+ZIPPED_DOC = samples.zipped({"inner.doc": samples.word_with_macro(b"ZEFO-ZIPPED-OLE2", MACRO)})
 SPLIT = samples.compound_split_stream(b"ZEFO-SPLIT-STREAM-MARK")
 PAGE = samples.web_page()
+PAGE_NOTAGS = b" zefo page zefo body-text here "  # the page's text without tags, as clamscan hashes it
+PAGE_NOCOMMENT = (b"<html><head><title>zefo page</title></head><body><p>zefo body-text here</p>"
+                  b"<script>vars=\"zefo-script-mark\";</script></body></html>")
 MAIL = samples.mail()
 MBOX = samples.mail(mbox=True)
 BYTES = b"xxMARK\x00\x01zz....MARK\x12\x34zz....NUM:1234;HEX:1aF0;AUT:0x1F;"
@@ -188,6 +192,7 @@ TABLE = [
     ("ole2_split_stream", "ndb", "NAME:2:*:" + h(b"ZEFO-SPLIT-STREAM-MARK"), SPLIT, False),
     ("ole2_macro_any", "ndb", "NAME:0:*:" + h(b"ZEFO-MACRO-MARK"), DOC, True),
     ("ole2_macro", "ndb", "NAME:2:*:" + h(b"ZEFO-MACRO-MARK"), DOC, False),
+    ("ole2_in_zip", "ndb", "NAME:2:*:" + h(b"ZEFO-ZIPPED-OLE2"), ZIPPED_DOC, True),
     ("ole2_on_binary", "ndb", "NAME:2:*:" + h(b"tail-of-binary"), BIN, False),
     # Web pages: normalised only, by targets 0 and 3.
     ("html_raw", "ndb", "NAME:0:*:" + h(b"<p>Zefo   Body"), PAGE, False),
@@ -200,6 +205,9 @@ TABLE = [
     ("html_ldb", "ldb", "NAME;Engine:51-255,Target:3;0&1;%s;%s" % (h(b"<title>zefo page</title>"), h(b"body-text")),
      PAGE, True),
     ("html_raw_hash", "hdb", md5(PAGE) + ":%d:NAME" % len(PAGE), PAGE, False),
+    ("html_notags_hash", "hdb", md5(PAGE_NOTAGS) + ":%d:NAME" % len(PAGE_NOTAGS), PAGE, True),
+    ("html_nocomment_hash", "hdb", md5(PAGE_NOCOMMENT) + ":%d:NAME" % len(PAGE_NOCOMMENT), PAGE, True),
+    ("html_tags_squeezed", "ndb", "NAME:3:*:" + h(b"</title></head><body><p>"), PAGE, True),
     # Mail: target 4 is the message as it is, not normalised; its parts are objects of their own.
     ("mail_raw", "ndb", "NAME:4:*:" + h(b"Subject: Zefo mail"), MAIL, True),
     ("mail_any_raw", "ndb", "NAME:0:*:" + h(b"Subject: Zefo mail"), MAIL, True),
@@ -252,7 +260,7 @@ class ClamscanPeerTest(unittest.TestCase):
 
     def zefo(self, db, paths, *extra):
         return subprocess.run([CLI, "--machine=" + os.path.join(self.tmp, "machine"), "--app-folder=" + os.path.dirname(CLI),
-                               "scan", "--no-heuristics",
+                               "scan", "--no-heuristics", "--archives",
                                "--no-cache", "--database=" + db, *extra, *paths], capture_output=True, text=True,
                               timeout=120, env=self.env)
 
