@@ -121,8 +121,8 @@ size_t TagEnd(std::string_view text, size_t i) {
   return text.size();
 }
 
-// A tag's attribute value (lower-case name), quoted or plain.
-std::string Attribute(std::string_view tag, std::string_view name) {
+// A tag's attribute value (lower-case name), quoted or plain; lower-cased unless keep_case.
+std::string Attribute(std::string_view tag, std::string_view name, bool keep_case = false) {
   for (size_t at = FindWord(tag, 1, name); at != std::string_view::npos; at = FindWord(tag, at + 1, name)) {
     if (!IsBlank(tag[at - 1])) continue;
     size_t k = at + name.size();
@@ -133,9 +133,11 @@ std::string Attribute(std::string_view tag, std::string_view name) {
     std::string value;
     if (k < tag.size() && (tag[k] == '"' || tag[k] == '\'')) {
       const char q = tag[k++];
-      while (k < tag.size() && tag[k] != q) value.push_back(LowerChar(tag[k++]));
+      for (; k < tag.size() && tag[k] != q; ++k) value.push_back(keep_case ? tag[k] : LowerChar(tag[k]));
     } else {
-      while (k < tag.size() && !IsBlank(tag[k]) && tag[k] != '>') value.push_back(LowerChar(tag[k++]));
+      for (; k < tag.size() && !IsBlank(tag[k]) && tag[k] != '>'; ++k) {
+        value.push_back(keep_case ? tag[k] : LowerChar(tag[k]));
+      }
     }
     return value;
   }
@@ -244,14 +246,16 @@ NormalisedHtml NormaliseHtml(std::string_view page, const HtmlLimits& limits) {
   std::string notags_text;
   Squeezed notags(&notags_text);
   bool notags_blank = false;  // a blank owed to the tag-stripped text (it keeps a leading one)
-  const auto notags_put = [&](char c) {
+  // Puts c in the tag-stripped text, lower-cased unless keep_case.
+  const auto notags_put = [&](char c, bool keep_case = false) {
     if (IsBlank(c)) {
       notags_blank = true;
       return;
     }
     if (notags_blank) notags_text.push_back(' ');
     notags_blank = false;
-    notags.Put(c);
+    if (keep_case) notags_text.push_back(c);
+    else notags.Put(c);
   };
   size_t i = 0;
   while (i < page.size()) {
@@ -266,7 +270,14 @@ NormalisedHtml NormaliseHtml(std::string_view page, const HtmlLimits& limits) {
                                             page[i + 1] == '?')) {
       const size_t end = TagEnd(page, i);
       nocomment.Tag(page.substr(i, end - i));
-      if (tags_too) notags_put(' ');
+      if (tags_too) {
+        notags_put(' ');
+        // A link's target shows in the text as written.
+        if (OpensBlock(page, i, "a")) {
+          for (char h : Attribute(page.substr(i, end - i), "href", true)) notags_put(h, true);
+          notags_put(' ');
+        }
+      }
       const bool script = OpensBlock(page, i, "script");
       const bool style = !script && OpensBlock(page, i, "style");
       i = end;

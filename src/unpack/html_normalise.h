@@ -9,7 +9,8 @@
 //   script and style blocks; the character references (&amp; &lt; &gt; &quot; &apos;
 //   &nbsp; &#N; &#xH;) decoded;
 // - notags: the text outside tags, comments, script and style blocks, each tag, comment
-//   and character reference one blank (so a page that starts with a tag starts with one);
+//   and character reference one blank (so a page that starts with a tag starts with one),
+//   a link's href as written (case kept) between blanks;
 // - scripts: the contents of the script blocks, one after another, each ended by a line end.
 // A text is empty when the page is larger than its limit (the defaults are the service's:
 // 40 MiB for the page, 8 MiB for tag-stripping, 20 MiB for scripts). The signature stage

@@ -36,6 +36,8 @@ TEST(HtmlNormaliseTest, BlanksAroundTags) {
       {"<p  CLASS = \"X Y\"  >t</p>", "<p class=\"x y\">t</p>", " t "},
       {"<p>x&amp;y&foo;z</p>", "<p>x&y&foo;z</p>", " x y z "},
       {"plain text only", "plain text only", "plain text only"},
+      {"<p>a<a href=\"http://E.com/X\">link</a>b</p>", "<p>a<a href=\"http://e.com/x\">link</a>b</p>",
+       " a http://E.com/X link b "},
   };
   for (const Case& c : cases) {
     const NormalisedHtml n = NormaliseHtml(c.page);
