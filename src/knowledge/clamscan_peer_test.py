@@ -39,7 +39,7 @@ def sha256(d):
     return hashlib.sha256(d).hexdigest()
 
 
-MACRO = b"Attribute VB_Name = \"Module1\"\r\nSub AutoOpen()\r\n  MsgBox \"ZEFO-MACRO-MARK\"\r\nEnd Sub\r\n"
+MACRO = b"Attribute VB_Name = \"Module1\"\r\nSub AutoOpen()\r\n  MsgBox \"ZEFO-MACRO-SIGN\"\r\nEnd Sub\r\n"
 DOC = samples.word_with_macro(b"ZEFO-OLE2-STREAM", MACRO)
 ZIPPED_DOC = samples.zipped({"inner.doc": samples.word_with_macro(b"ZEFO-ZIPPED-OLE2", MACRO)})
 SPLIT = samples.compound_split_stream(b"ZEFO-SPLIT-STREAM-MARK")
@@ -190,8 +190,11 @@ TABLE = [
     ("ole2_ldb", "ldb", "NAME;Engine:51-255,Target:2;0&1;0:d0cf11e0;%s" % h(b"ZEFO-OLE2-STREAM"), DOC, True),
     ("ole2_split_any", "ndb", "NAME:0:*:" + h(b"ZEFO-SPLIT-STREAM-MARK"), SPLIT, True),
     ("ole2_split_stream", "ndb", "NAME:2:*:" + h(b"ZEFO-SPLIT-STREAM-MARK"), SPLIT, False),
-    ("ole2_macro_any", "ndb", "NAME:0:*:" + h(b"ZEFO-MACRO-MARK"), DOC, True),
-    ("ole2_macro", "ndb", "NAME:2:*:" + h(b"ZEFO-MACRO-MARK"), DOC, False),
+    ("ole2_macro_any", "ndb", "NAME:0:*:" + h(b"ZEFO-MACRO-SIGN"), DOC, True),
+    ("ole2_macro", "ndb", "NAME:2:*:" + h(b"ZEFO-MACRO-SIGN"), DOC, False),
+    ("vba_lower_case", "ndb", "NAME:0:*:" + h(b"sub autoopen()"), DOC, True),
+    ("vba_raw_case", "ndb", "NAME:0:*:" + h(b"Sub AutoOpen()"), DOC, False),
+    ("vba_blanks", "ndb", "NAME:0:*:" + h(b"\r\n msgbox \"ZEFO"), DOC, True),
     ("ole2_in_zip", "ndb", "NAME:2:*:" + h(b"ZEFO-ZIPPED-OLE2"), ZIPPED_DOC, True),
     ("ole2_on_binary", "ndb", "NAME:2:*:" + h(b"tail-of-binary"), BIN, False),
     # Web pages: normalised only, by targets 0 and 3.

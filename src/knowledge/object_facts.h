@@ -3,11 +3,11 @@
 // import list of a PE (for import hashes), and the normalised text of ASCII text.
 //
 // Which buffers each target sees (as clamscan 1.4.6 was seen to do): a compound file (OLE2)
-// is target 2 in its raw bytes, its streams and macros are objects of their own typed by
-// their bytes; a mail (an RFC 822 message or an mbox) is target 4 in its raw bytes and is
-// not normalised as text; a web page is never matched raw: its normalised texts (see
-// unpack/html_normalise.h) are, by targets 0 and 3; ASCII text is matched raw and, by
-// targets 0 and 7, normalised.
+// is target 2 in its raw bytes, its streams are objects of their own typed by their bytes,
+// and a VBA module's source is a script (target 0 only) in its normalised form; a mail (an
+// RFC 822 message or an mbox) is target 4 in its raw bytes and is not normalised as text; a
+// web page is never matched raw: its normalised texts (see unpack/html_normalise.h) are, by
+// targets 0 and 3; ASCII text is matched raw and, by targets 0 and 7, normalised.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@
 
 namespace zefo::knowledge {
 
-enum class ObjectType : uint8_t { kBinaryData, kPe, kElf, kMachO, kPdf, kText, kHtml, kOle2, kMail, kOtherKnown };
+enum class ObjectType : uint8_t { kBinaryData, kPe, kElf, kMachO, kPdf, kText, kHtml, kOle2, kMail, kScript, kOtherKnown };
 
 struct ObjectFacts {
   ObjectType type = ObjectType::kBinaryData;

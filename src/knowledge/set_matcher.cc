@@ -14,6 +14,7 @@
 #include "knowledge/logical_expression.h"
 #include "knowledge/object_facts.h"
 #include "unpack/html_normalise.h"
+#include "unpack/vba_project.h"
 
 namespace zefo::knowledge {
 
@@ -271,7 +272,15 @@ void* SetMatcher::Regex(uint32_t index) const {
 std::vector<std::string> SetMatcher::Match(const MatchRequest& req) const {
   Scan s(*this, req);
   s.facts = ExamineObject(req.bytes);
-  if (s.facts.type == ObjectType::kHtml) {
+  if (req.vba_source) {
+    // A macro's source is a script: matched in its normalised form only, by target 0.
+    const std::string text = NormaliseVbaSource(req.bytes);
+    s.facts = ObjectFacts();
+    s.facts.type = ObjectType::kScript;
+    s.facts.layout.size = text.size();
+    s.FileHashes(text);
+    if (!s.done && view_->pattern_count()) s.Body(text, false);
+  } else if (s.facts.type == ObjectType::kHtml) {
     // A web page is matched in its normalised texts only, each hashed as an object.
     const NormalisedHtml html = NormaliseHtml(req.bytes);
     for (const std::string* text : {&html.nocomment, &html.notags, &html.scripts}) {

@@ -20,6 +20,7 @@ struct MatchRequest {
   std::string_view bytes;
   int depth = 0;          // 0: a file given to the scan
   bool all_match = false;  // every name, not only the first
+  bool vba_source = false;  // a VBA module's source: matched (target 0) as unpack/vba_project.h normalises it
 };
 
 class SetMatcher {
