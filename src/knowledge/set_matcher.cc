@@ -271,16 +271,14 @@ void* SetMatcher::Regex(uint32_t index) const {
 
 std::vector<std::string> SetMatcher::Match(const MatchRequest& req) const {
   Scan s(*this, req);
-  s.facts = ExamineObject(req.bytes);
   if (req.vba_source) {
     // A macro's source is a script: matched in its normalised form only, by target 0.
     const std::string text = NormaliseVbaSource(req.bytes);
-    s.facts = ObjectFacts();
     s.facts.type = ObjectType::kScript;
     s.facts.layout.size = text.size();
     s.FileHashes(text);
     if (!s.done && view_->pattern_count()) s.Body(text, false);
-  } else if (s.facts.type == ObjectType::kHtml) {
+  } else if ((s.facts = ExamineObject(req.bytes)).type == ObjectType::kHtml) {
     // A web page is matched in its normalised texts only, each hashed as an object.
     const NormalisedHtml html = NormaliseHtml(req.bytes);
     for (const std::string* text : {&html.nocomment, &html.notags, &html.scripts}) {

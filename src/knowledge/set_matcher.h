@@ -1,7 +1,8 @@
 // Matches one object against a compiled set (an IndexView): whole-object hashes with size,
 // PE section and import hashes, body signatures found through the anchor tables and then
-// verified with their wildcards and offsets, logical signatures with their counts and PCRE
-// sub-signatures; the allow lists clear what was found. Works on the index's bytes where
+// verified with their wildcards and offsets, logical signatures with their counts, PCRE and
+// byte-compare sub-signatures, each in the buffers its target sees (object_facts.h); the
+// allow lists clear what was found. Works on the index's bytes where
 // they are (mapped); thread-safe (the only shared state is the cache of compiled regexes).
 #pragma once
 
