@@ -122,11 +122,13 @@ bool ParseByteCompare(std::string_view s, ByteCompareRecord* out, std::string* w
       return *why = "malformed byte compare comparison", false;
     }
     out->ops[out->op_count] = uint8_t(one[0]);
+    int64_t value = 0;  // read apart: the packed record's fields are not aligned
     if (one.size() == 1) {
       out->flags |= kCompareNever;
-    } else if (!Number(one.substr(1), &out->values[out->op_count])) {
+    } else if (!Number(one.substr(1), &value)) {
       return *why = "malformed byte compare value", false;
     }
+    out->values[out->op_count] = value;
     ++out->op_count;
     at = comma + 1;
   }
