@@ -49,6 +49,8 @@ PAGE_NOCOMMENT = (b"<html><head><title>zefo page</title></head><body><p>zefo bod
                   b"<script>vars=\"zefo-script-mark\";</script></body></html>")
 MAIL = samples.mail()
 MBOX = samples.mail(mbox=True)
+FORWARD = samples.mail_forwarding(b"From: In <in@example.com>\nTo: Out <out@example.com>\n"
+                                  b"Subject: Inner ZEFO-INNER-MAIL\n\nInner body.\n")
 BYTES = b"xxMARK\x00\x01zz....MARK\x12\x34zz....NUM:1234;HEX:1aF0;AUT:0x1F;"
 SEC1 = samples.pe_section(PE, 1)
 IMPORTS = b"kernel32.exitprocess,kernel32.gettickcount,user32.messageboxa"
@@ -220,6 +222,7 @@ TABLE = [
     ("mail_part_any", "ndb", "NAME:0:*:" + h(b"ZEFO-ATTACH-MARK"), MAIL, True),
     ("mail_mbox", "ndb", "NAME:4:0:" + h(b"From someone@example.com"), MBOX, True),
     ("mail_ldb", "ldb", "NAME;Engine:51-255,Target:4;0&1;%s;%s" % (h(b"To: Other"), h(b"ZEFO-PREAMBLE")), MAIL, True),
+    ("mail_attached_mail", "ndb", "NAME:4:*:" + h(b"Subject: Inner ZEFO-INNER"), FORWARD, True),
     ("mail_on_text", "ndb", "NAME:4:*:" + h(b"Hello World"), TEXT, False),
 ]
 
