@@ -1,4 +1,4 @@
-// Arbitrary bytes as a compressed VBA container and as dir records.
+// Arbitrary bytes as a compressed VBA container, as dir records and as a module's source.
 #include <cstdlib>
 
 #include "unpack/vba_project.h"
@@ -11,5 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<zefo::VbaModule> modules;
   zefo::ReadVbaDir(in, &modules);
   zefo::ReadVbaDir(out, &modules);
+  // Squeezing blanks never lengthens a source.
+  if (zefo::NormaliseVbaSource(in).size() > size || zefo::NormaliseVbaSource(out).size() > out.size()) std::abort();
   return 0;
 }

@@ -39,6 +39,19 @@ def sha256(d):
     return hashlib.sha256(d).hexdigest()
 
 
+MACRO = b"Attribute VB_Name = \"Module1\"\r\nSub AutoOpen()\r\n  MsgBox \"ZEFO-MACRO-SIGN\"\r\nEnd Sub\r\n"
+DOC = samples.word_with_macro(b"ZEFO-OLE2-STREAM", MACRO)
+ZIPPED_DOC = samples.zipped({"inner.doc": samples.word_with_macro(b"ZEFO-ZIPPED-OLE2", MACRO)})
+SPLIT = samples.compound_split_stream(b"ZEFO-SPLIT-STREAM-MARK")
+PAGE = samples.web_page()
+PAGE_NOTAGS = b" zefo page zefo body-text here "  # the page's text without tags, as clamscan hashes it
+PAGE_NOCOMMENT = (b"<html><head><title>zefo page</title></head><body><p>zefo body-text here</p>"
+                  b"<script>vars=\"zefo-script-mark\";</script></body></html>")
+MAIL = samples.mail()
+MBOX = samples.mail(mbox=True)
+FORWARD = samples.mail_forwarding(b"From: In <in@example.com>\nTo: Out <out@example.com>\n"
+                                  b"Subject: Inner ZEFO-INNER-MAIL\n\nInner body.\n")
+BYTES = b"xxMARK\x00\x01zz....MARK\x12\x34zz....NUM:1234;HEX:1aF0;AUT:0x1F;"
 SEC1 = samples.pe_section(PE, 1)
 IMPORTS = b"kernel32.exitprocess,kernel32.gettickcount,user32.messageboxa"
 
@@ -160,6 +173,57 @@ TABLE = [
     ("pcre_rolling", "ldb", "NAME;Engine:81-255,Target:0;0&1;%s;1:0/zefo-offset/r" % h(b"zefo"), MARK, True),
     ("pcre_anchored", "ldb", "NAME;Engine:81-255,Target:0;0&1;%s;0/zefo-offset/A" % h(b"zefo"), MARK, False),
     ("pcre_trigger_false", "ldb", "NAME;Engine:81-255,Target:0;0|1;%s;0/zefo/" % h(b"absent"), MARK, False),
+    # Byte compares: read from the trigger's last match, counted once.
+    ("bcmp_last_match", "ldb", "NAME;Engine:100-255,Target:0;0&1;%s;0(>>4#ib2#=0x1234)" % h(b"MARK"), BYTES, True),
+    ("bcmp_first_match", "ldb", "NAME;Engine:100-255,Target:0;0&1;%s;0(>>4#ib2#=1)" % h(b"MARK"), BYTES, False),
+    ("bcmp_counted_once", "ldb", "NAME;Engine:100-255,Target:0;0&1>1;%s;0(>>4#ib2#>0)" % h(b"MARK"), BYTES, False),
+    ("bcmp_little", "ldb", "NAME;Engine:100-255,Target:0;0&1;%s;0(>>4#il2#=0x3412)" % h(b"MARK"), BYTES, True),
+    ("bcmp_two", "ldb", "NAME;Engine:100-255,Target:0;0&1;%s;0(>>4#ib2#>0x1000,<0x1235)" % h(b"MARK"), BYTES, True),
+    ("bcmp_back", "ldb", "NAME;Engine:100-255,Target:0;0&1;%s;0(<<2#ib2#=0x1234)" % h(b"zz...."), BYTES, True),
+    ("bcmp_decimal", "ldb", "NAME;Engine:100-255,Target:0;0&1;%s;0(>>4#de4#=1234)" % h(b"NUM:"), BYTES, True),
+    ("bcmp_decimal_exact", "ldb", "NAME;Engine:100-255,Target:0;0&1;%s;0(>>4#de5#=1234)" % h(b"NUM:"), BYTES, False),
+    ("bcmp_hex_little", "ldb", "NAME;Engine:100-255,Target:0;0&1;%s;0(>>4#hl4#=0xf01a)" % h(b"HEX:"), BYTES, True),
+    ("bcmp_hex_no_order", "ldb", "NAME;Engine:100-255,Target:0;0&1;%s;0(>>4#h4#=0x1af0)" % h(b"HEX:"), BYTES, False),
+    ("bcmp_auto", "ldb", "NAME;Engine:100-255,Target:0;0&1;%s;0(>>4#ab4#=31)" % h(b"AUT:"), BYTES, True),
+    ("bcmp_past_end", "ldb", "NAME;Target:0;0&1;%s;0(>>4#ib8#>0)" % h(b"AUT:"), BYTES, False),
+    # Compound files: target 2 is the file itself; its streams and macros are objects of their own.
+    ("ole2_whole", "ndb", "NAME:2:0:d0cf11e0a1b11ae1", DOC, True),
+    ("ole2_stream_in_file", "ndb", "NAME:2:*:" + h(b"ZEFO-OLE2-STREAM"), DOC, True),
+    ("ole2_ldb", "ldb", "NAME;Engine:51-255,Target:2;0&1;0:d0cf11e0;%s" % h(b"ZEFO-OLE2-STREAM"), DOC, True),
+    ("ole2_split_any", "ndb", "NAME:0:*:" + h(b"ZEFO-SPLIT-STREAM-MARK"), SPLIT, True),
+    ("ole2_split_stream", "ndb", "NAME:2:*:" + h(b"ZEFO-SPLIT-STREAM-MARK"), SPLIT, False),
+    ("ole2_macro_any", "ndb", "NAME:0:*:" + h(b"ZEFO-MACRO-SIGN"), DOC, True),
+    ("ole2_macro", "ndb", "NAME:2:*:" + h(b"ZEFO-MACRO-SIGN"), DOC, False),
+    ("vba_lower_case", "ndb", "NAME:0:*:" + h(b"sub autoopen()"), DOC, True),
+    ("vba_raw_case", "ndb", "NAME:0:*:" + h(b"Sub AutoOpen()"), DOC, False),
+    ("vba_blanks", "ndb", "NAME:0:*:" + h(b"\r\n msgbox \"ZEFO"), DOC, True),
+    ("ole2_in_zip", "ndb", "NAME:2:*:" + h(b"ZEFO-ZIPPED-OLE2"), ZIPPED_DOC, True),
+    ("ole2_on_binary", "ndb", "NAME:2:*:" + h(b"tail-of-binary"), BIN, False),
+    # Web pages: normalised only, by targets 0 and 3.
+    ("html_raw", "ndb", "NAME:0:*:" + h(b"<p>Zefo   Body"), PAGE, False),
+    ("html_any_normalised", "ndb", "NAME:0:*:" + h(b"zefo body-text here"), PAGE, True),
+    ("html_tags", "ndb", "NAME:3:*:" + h(b"<p>zefo body-text here</p>"), PAGE, True),
+    ("html_script", "ndb", "NAME:3:*:" + h(b"\"zefo-script-mark\""), PAGE, True),
+    ("html_comment", "ndb", "NAME:3:*:" + h(b"zefo-comment-mark"), PAGE, False),
+    ("html_not_text", "ndb", "NAME:7:*:" + h(b"zefo body-text here"), PAGE, False),
+    ("html_on_text", "ndb", "NAME:3:*:" + h(b"hello world"), TEXT, False),
+    ("html_ldb", "ldb", "NAME;Engine:51-255,Target:3;0&1;%s;%s" % (h(b"<title>zefo page</title>"), h(b"body-text")),
+     PAGE, True),
+    ("html_raw_hash", "hdb", md5(PAGE) + ":%d:NAME" % len(PAGE), PAGE, False),
+    ("html_notags_hash", "hdb", md5(PAGE_NOTAGS) + ":%d:NAME" % len(PAGE_NOTAGS), PAGE, True),
+    ("html_nocomment_hash", "hdb", md5(PAGE_NOCOMMENT) + ":%d:NAME" % len(PAGE_NOCOMMENT), PAGE, True),
+    ("html_tags_squeezed", "ndb", "NAME:3:*:" + h(b"</title></head><body><p>"), PAGE, True),
+    # Mail: target 4 is the message as it is, not normalised; its parts are objects of their own.
+    ("mail_raw", "ndb", "NAME:4:*:" + h(b"Subject: Zefo mail"), MAIL, True),
+    ("mail_any_raw", "ndb", "NAME:0:*:" + h(b"Subject: Zefo mail"), MAIL, True),
+    ("mail_not_normalised", "ndb", "NAME:0:*:" + h(b"subject: zefo mail"), MAIL, False),
+    ("mail_encoded", "ndb", "NAME:4:*:" + h(b"WkVGTy1BVFRBQ0gtTUFSSw"), MAIL, True),
+    ("mail_part_decoded", "ndb", "NAME:4:*:" + h(b"ZEFO-ATTACH-MARK"), MAIL, False),
+    ("mail_part_any", "ndb", "NAME:0:*:" + h(b"ZEFO-ATTACH-MARK"), MAIL, True),
+    ("mail_mbox", "ndb", "NAME:4:0:" + h(b"From someone@example.com"), MBOX, True),
+    ("mail_ldb", "ldb", "NAME;Engine:51-255,Target:4;0&1;%s;%s" % (h(b"To: Other"), h(b"ZEFO-PREAMBLE")), MAIL, True),
+    ("mail_attached_mail", "ndb", "NAME:4:*:" + h(b"Subject: Inner ZEFO-INNER"), FORWARD, True),
+    ("mail_on_text", "ndb", "NAME:4:*:" + h(b"Hello World"), TEXT, False),
 ]
 
 # Allow list and ignore list rows: (row, line, sample) handled beside the table.
@@ -168,12 +232,13 @@ IGN_SAMPLE = b"zefo-ignored-sample\x00\x01\x02"
 
 
 def parse_found(text):
-    """{path: set(names)} of 'PATH: NAME FOUND' lines."""
+    """{path: set(names)} of 'PATH: NAME FOUND' lines; an object inside a file ('FILE|> NAME')
+    counts for the file, as clamscan names only the file."""
     out = {}
     for line in text.splitlines():
         if line.endswith(" FOUND"):
             path, _, name = line[:-len(" FOUND")].rpartition(": ")
-            out.setdefault(path, set()).add(name)
+            out.setdefault(path.split("|> ")[0], set()).add(name)
     return out
 
 
@@ -201,7 +266,7 @@ class ClamscanPeerTest(unittest.TestCase):
 
     def zefo(self, db, paths, *extra):
         return subprocess.run([CLI, "--machine=" + os.path.join(self.tmp, "machine"), "--app-folder=" + os.path.dirname(CLI),
-                               "scan", "--no-heuristics",
+                               "scan", "--no-heuristics", "--archives",
                                "--no-cache", "--database=" + db, *extra, *paths], capture_output=True, text=True,
                               timeout=120, env=self.env)
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "knowledge/byte_compare.h"
 #include "knowledge/digest.h"
 #include "knowledge/logical_expression.h"
 #include "knowledge/signature_offset.h"
@@ -170,6 +171,8 @@ struct Subsig {
   bool has_ascii = false;
   std::string trigger, regex;
   uint16_t flags = 0;
+  bool compare = false;
+  ByteCompareRecord byte_compare{};
 };
 
 bool ParsePcre(std::string_view s, bool exe, int index, Subsig* out, std::string* why) {
@@ -218,11 +221,7 @@ bool ParseSubsig(std::string_view s, bool exe, int index, Subsig* out, std::stri
   if (s.empty()) return *why = "empty sub-signature", false;
   if (s.find("fuzzy_img#") != std::string_view::npos) return *unsupported = "fuzzy image hash", true;
   if (s[0] == '$' || s.find("${") != std::string_view::npos) return *unsupported = "macro", true;
-  size_t digits = 0;
-  while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
-  if (digits && digits + 2 < s.size() && s[digits] == '(' && (s[digits + 1] == '<' || s[digits + 1] == '>')) {
-    return *unsupported = "byte compare", true;
-  }
+  if (IsByteCompare(s)) return out->compare = true, ParseByteCompare(s, &out->byte_compare, why);
   if (s.find('/') != std::string_view::npos) return ParsePcre(s, exe, index, out, why);
   PatternModifiers mods;
   std::string_view body = s;
@@ -322,7 +321,17 @@ bool LogicalLine(std::string_view line, LineContext& ctx, std::string* why) {
   const uint32_t zeros[64] = {};
   if (EvaluateExpression(f[2], zeros, int(nsub))) rec.flags |= kLogicalZeroTrue;
   rec.pcre_first = ctx.builder->pcre_count();
-  for (const Subsig& s : subs) rec.pcre_count += s.pcre;
+  rec.compare_first = ctx.builder->compare_count();
+  std::vector<bool> triggers(nsub, false);
+  for (Subsig& s : subs) {
+    rec.pcre_count += s.pcre;
+    if (!s.compare) continue;
+    ++rec.compare_count;
+    // A trigger that is not a body pattern of this signature loads and never holds.
+    const size_t t = s.byte_compare.trigger;
+    if (t >= nsub || subs[t].pcre || subs[t].compare) s.byte_compare.flags |= kCompareNever;
+    else triggers[t] = true;
+  }
   const uint32_t id = ctx.builder->AddLogical(rec);
   for (size_t i = 0; i < nsub; ++i) {
     const Subsig& s = subs[i];
@@ -338,11 +347,18 @@ bool LogicalLine(std::string_view line, LineContext& ctx, std::string* why) {
       ctx.builder->AddPcre(p);
       continue;
     }
+    if (s.compare) {
+      ByteCompareRecord c = s.byte_compare;
+      c.logical = id;
+      c.subsig = uint8_t(i);
+      ctx.builder->AddByteCompare(c);
+      continue;
+    }
     PatternRecord r{};
     r.owner = id;
     r.subsig = uint8_t(i);
     r.target = rec.target;
-    r.flags = kPatternLogical;
+    r.flags = kPatternLogical | (triggers[i] ? kPatternTrigger : 0);
     RecordOffset(s.offset, &r);
     ctx.builder->AddPattern(r, s.pattern);
     if (s.has_ascii) ctx.builder->AddPattern(r, s.ascii);

@@ -143,6 +143,8 @@ std::string IndexBuilder::Finish(uint64_t identity) {
                                                  logicals_.size() * sizeof(LogicalRecord)));
   sections.emplace_back(kSecPcre,
                         std::string(reinterpret_cast<const char*>(pcres_.data()), pcres_.size() * sizeof(PcreRecord)));
+  sections.emplace_back(kSecByteCompare, std::string(reinterpret_cast<const char*>(compares_.data()),
+                                                     compares_.size() * sizeof(ByteCompareRecord)));
   sections.emplace_back(kSecReport, std::move(report_));
   for (int u = 0; u < kHashUses; ++u) {
     for (int k = 0; k < kDigestKinds; ++k) {

@@ -27,6 +27,8 @@ class IndexBuilder {
   uint32_t AddLogical(const LogicalRecord& record);
   uint32_t pcre_count() const { return uint32_t(pcres_.size()); }
   void AddPcre(const PcreRecord& record);
+  uint32_t compare_count() const { return uint32_t(compares_.size()); }
+  void AddByteCompare(const ByteCompareRecord& record) { compares_.push_back(record); }
   void SetReport(std::string report) { report_ = std::move(report); }
 
   uint64_t hash_count() const;
@@ -48,6 +50,7 @@ class IndexBuilder {
   std::vector<uint32_t> slow_;
   std::vector<LogicalRecord> logicals_;
   std::vector<PcreRecord> pcres_;
+  std::vector<ByteCompareRecord> compares_;
   std::string report_;
 };
 

@@ -24,7 +24,7 @@ namespace zefo::knowledge {
 constexpr char kIndexMagic[8] = {'Z', 'E', 'F', 'O', 'K', 'N', 'I', 'X'};
 constexpr uint32_t kIndexVersion = 1;
 // Changes whenever the compiler or the matcher read the databases differently.
-constexpr uint32_t kRulesRevision = 3;
+constexpr uint32_t kRulesRevision = 4;
 
 constexpr size_t kHeaderSize = 48;
 constexpr size_t kDirectoryEntrySize = 24;
@@ -50,6 +50,7 @@ enum SectionId : uint32_t {
   kSecLogical = 9,    // LogicalRecord[]
   kSecPcre = 10,      // PcreRecord[]
   kSecReport = 11,    // text: what each source held
+  kSecByteCompare = 12,  // ByteCompareRecord[]
   kSecHashBase = 32,  // + use * 3 + digest kind: HashRecord[] sorted by digest, then size
 };
 
@@ -60,6 +61,7 @@ inline size_t HashRecordSize(int kind) { return (kind == 0 ? 16 : kind == 1 ? 20
 
 // Pattern targets and flags.
 constexpr uint8_t kPatternLogical = 1;  // owner is a logical signature, subsig its index
+constexpr uint8_t kPatternTrigger = 2;  // a byte compare reads from its last match
 
 #pragma pack(push, 1)
 struct PatternRecord {
@@ -94,8 +96,9 @@ struct LogicalRecord {
   uint64_t entry_min, entry_max;
   uint32_t sections_min, sections_max;
   uint32_t pcre_first, pcre_count;
+  uint32_t compare_first, compare_count;  // its byte-compare sub-signatures
 };
-static_assert(sizeof(LogicalRecord) == 64);
+static_assert(sizeof(LogicalRecord) == 72);
 
 struct PcreRecord {
   uint32_t logical;
@@ -109,7 +112,27 @@ struct PcreRecord {
   uint32_t offset_section;
 };
 static_assert(sizeof(PcreRecord) == 40);
+
+struct ByteCompareRecord {
+  uint32_t logical;
+  uint8_t subsig;
+  uint8_t trigger;  // the sub-signature whose last match the bytes are found from
+  uint8_t base;     // 'i', 'h', 'd' or 'a'
+  uint8_t flags;    // ByteCompareFlag bits
+  int64_t shift;    // bytes from the trigger's start (negative: before it)
+  uint32_t width;   // bytes read
+  uint8_t ops[2];   // '<', '>' or '='
+  uint8_t op_count;
+  uint8_t reserved;
+  int64_t values[2];
+};
+static_assert(sizeof(ByteCompareRecord) == 40);
 #pragma pack(pop)
+
+enum ByteCompareFlag : uint8_t {
+  kCompareLittle = 1, kCompareBig = 2, kCompareExact = 4,
+  kCompareNever = 8,  // loads, never holds
+};
 
 enum LogicalFlag : uint8_t {
   kLogicalNever = 1,      // a TDB key that this engine cannot meet (a container type)

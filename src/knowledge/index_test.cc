@@ -119,6 +119,35 @@ TEST_F(IndexTest, TwoBuildersAtOnceLeaveOneGoodIndex) {
   EXPECT_EQ(std::system(("test $(ls '" + config_.cache_folder + "' | wc -l) -eq 1").c_str()), 0);
 }
 
+// Each target in the buffers clamscan gives it, and byte compares from their trigger's last
+// match (the peer test holds the same cases against clamscan itself).
+TEST_F(IndexTest, TargetsSeeTheirBuffersAndByteComparesRead) {
+  const auto hex = [](const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+    return out;
+  };
+  Write(db_ + "/a.ndb", "Ole2:2:0:d0cf11e0a1b11ae1\nPage:3:*:" + hex("<p>zefo body</p>") + "\nRaw:0:*:" +
+                            hex("<P>Zefo") + "\nMail:4:*:" + hex("Subject: Zefo") + "\nLower:0:*:" +
+                            hex("subject: zefo") + "\nMacro:0:*:" + hex("sub autoopen \"KEEP Case\"") + "\n");
+  Write(db_ + "/b.ldb", "Last;Target:0;0&1;" + hex("MARK") + ";0(>>4#ib2#=0x1234)\nFirst;Target:0;0&1;" +
+                            hex("MARK") + ";0(>>4#ib2#=1)\n");
+  LoadError error;
+  auto set = SignatureSet::Open(config_, &error);
+  ASSERT_TRUE(set) << error.Text();
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Names(*set, std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1") + std::string(504, '\0')),
+            V{"Ole2.UNOFFICIAL"});
+  EXPECT_EQ(Names(*set, "<html><body>\n<P>Zefo   BODY</P></body></html>\n"), V{"Page.UNOFFICIAL"});
+  EXPECT_EQ(Names(*set, "From: a@example.com\nTo: b@example.com\nSubject: Zefo\n\nbody\n"), V{"Mail.UNOFFICIAL"});
+  EXPECT_EQ(Names(*set, std::string("xxMARK\x00\x01zzMARK\x12\x34zz", 18)), V{"Last.UNOFFICIAL"});
+  MatchRequest macro;
+  const std::string source = "Sub  AutoOpen \"KEEP Case\"\r\n";
+  macro.bytes = source;
+  macro.vba_source = true;
+  EXPECT_EQ(set->matcher().Match(macro), V{"Macro.UNOFFICIAL"});
+}
+
 TEST_F(IndexTest, MalformedLineNamesItsFileAndLine) {
   Write(db_ + "/bad.ndb", "Good:0:*:414243\n\nNext:0:*:444546\n");
   LoadError error;

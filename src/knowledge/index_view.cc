@@ -79,6 +79,7 @@ bool IndexView::Open(std::string_view image, uint64_t expected_identity, std::st
   slow_ = Section(kSecSlow);
   logicals_ = Section(kSecLogical);
   pcres_ = Section(kSecPcre);
+  compares_ = Section(kSecByteCompare);
   report_ = Section(kSecReport);
   for (int u = 0; u < kHashUses; ++u) {
     for (int k = 0; k < kDigestKinds; ++k) {
@@ -87,7 +88,7 @@ bool IndexView::Open(std::string_view image, uint64_t expected_identity, std::st
     }
   }
   if (patterns_.size() % sizeof(PatternRecord) || slow_.size() % 4 || logicals_.size() % sizeof(LogicalRecord) ||
-      pcres_.size() % sizeof(PcreRecord)) {
+      pcres_.size() % sizeof(PcreRecord) || compares_.size() % sizeof(ByteCompareRecord)) {
     return *why = "bad record table", false;
   }
   const SectionId ids[4] = {kSecAnchor4, kSecAnchor2, kSecAnchor4I, kSecAnchor2I};
@@ -139,6 +140,12 @@ PatternRecord IndexView::Pattern(uint32_t i) const {
 LogicalRecord IndexView::Logical(uint32_t i) const {
   LogicalRecord r{};
   if (i < logical_count()) std::memcpy(&r, logicals_.data() + size_t(i) * sizeof r, sizeof r);
+  return r;
+}
+
+ByteCompareRecord IndexView::ByteCompare(uint32_t i) const {
+  ByteCompareRecord r{};
+  if (i < compare_count()) std::memcpy(&r, compares_.data() + size_t(i) * sizeof r, sizeof r);
   return r;
 }
 

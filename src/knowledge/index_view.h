@@ -49,6 +49,8 @@ class IndexView {
   LogicalRecord Logical(uint32_t i) const;
   uint32_t pcre_count() const { return uint32_t(pcres_.size() / sizeof(PcreRecord)); }
   PcreRecord Pcre(uint32_t i) const;
+  uint32_t compare_count() const { return uint32_t(compares_.size() / sizeof(ByteCompareRecord)); }
+  ByteCompareRecord ByteCompare(uint32_t i) const;
   std::string_view report() const { return report_; }
   uint64_t hash_count() const;
 
@@ -57,7 +59,7 @@ class IndexView {
 
   std::string_view image_;
   uint64_t identity_ = 0;
-  std::string_view names_, programs_, patterns_, slow_, logicals_, pcres_, report_;
+  std::string_view names_, programs_, patterns_, slow_, logicals_, pcres_, compares_, report_;
   std::string_view hash_[kHashUses][kDigestKinds];
   AnchorTableView anchors_[4];
 };

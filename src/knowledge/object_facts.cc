@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "unpack/mail_message.h"
+
 namespace zefo::knowledge {
 namespace {
 
@@ -150,6 +152,9 @@ bool ReadMachO(std::string_view b, ObjectFacts* f) {
   return true;
 }
 
+constexpr char kOle2Magic[] = "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1";
+constexpr size_t kMailHead = 4096;  // the leading bytes a mail is told by
+
 bool IsTextByte(uint8_t c) { return c == 0x09 || c == 0x0a || c == 0x0c || c == 0x0d || (c >= 0x20 && c < 0x7f); }
 
 bool LooksLikeHtml(std::string_view b) {
@@ -166,18 +171,26 @@ ObjectFacts ExamineObject(std::string_view b) {
   ObjectFacts f;
   f.layout.size = b.size();
   if (ReadPe(b, &f) || ReadElf(b, &f) || ReadMachO(b, &f)) return f;
+  if (b.substr(0, sizeof(kOle2Magic) - 1) == kOle2Magic) {
+    f.type = ObjectType::kOle2;
+    return f;
+  }
   const std::string_view head = b.substr(0, 1024);
   if (head.find("%PDF-") != std::string_view::npos) {
     f.type = ObjectType::kPdf;
     return f;
   }
   static const char* kMagic[] = {"PK\x03\x04", "\x1f\x8b", "BZh", "7z\xbc\xaf", "Rar!", "\x89PNG", "GIF8",
-                                 "\xff\xd8\xff", "\xd0\xcf\x11\xe0", "MSCF", "ITSF", "{\\rtf"};
+                                 "\xff\xd8\xff", "MSCF", "ITSF", "{\\rtf"};
   for (const char* m : kMagic) {
     if (b.substr(0, std::strlen(m)) == m) {
       f.type = ObjectType::kOtherKnown;
       return f;
     }
+  }
+  if (LooksLikeMail(b.substr(0, kMailHead))) {
+    f.type = ObjectType::kMail;
+    return f;
   }
   if (!b.empty()) {
     bool text = true;
@@ -208,8 +221,11 @@ bool TargetApplies(uint8_t target, ObjectType type, bool normalised) {
   switch (target) {
     case 0: return true;
     case 1: return !normalised && type == ObjectType::kPe;
+    case 2: return !normalised && type == ObjectType::kOle2;
+    case 3: return normalised && type == ObjectType::kHtml;
+    case 4: return !normalised && type == ObjectType::kMail;
     case 6: return !normalised && type == ObjectType::kElf;
-    case 7: return normalised;
+    case 7: return normalised && type == ObjectType::kText;
     case 9: return !normalised && type == ObjectType::kMachO;
     case 10: return !normalised && type == ObjectType::kPdf;
     case 14: return !normalised && type == ObjectType::kBinaryData;

@@ -8,10 +8,13 @@
 #include <set>
 
 #include "knowledge/body_pattern.h"
+#include "knowledge/byte_compare.h"
 #include "knowledge/digest.h"
 #include "knowledge/index_builder.h"
 #include "knowledge/logical_expression.h"
 #include "knowledge/object_facts.h"
+#include "unpack/html_normalise.h"
+#include "unpack/vba_project.h"
 
 namespace zefo::knowledge {
 
@@ -30,14 +33,21 @@ struct SetMatcher::Scan {
     return !done;
   }
 
-  void Hashes() {
+  // Whole-object hashes of one buffer (the bytes, or a web page's normalised text).
+  void FileHashes(std::string_view buf) {
     const IndexView& v = *m.view_;
     uint8_t d[32];
     for (int k = 0; k < kDigestKinds && !done; ++k) {
       if (!v.HasHashes(HashUse::kFile, k)) continue;
-      Digest(DigestKind(k), req.bytes, d);
-      v.LookupHash(HashUse::kFile, k, d, req.bytes.size(), [&](uint32_t name) { return Add(name); });
+      Digest(DigestKind(k), buf, d);
+      v.LookupHash(HashUse::kFile, k, d, buf.size(), [&](uint32_t name) { return Add(name); });
     }
+  }
+
+  // A PE's section and import hashes.
+  void PeHashes() {
+    const IndexView& v = *m.view_;
+    uint8_t d[32];
     if (facts.type != ObjectType::kPe) return;
     for (int k = 0; k < kDigestKinds && !done; ++k) {
       if (!v.HasHashes(HashUse::kSection, k)) continue;
@@ -75,6 +85,7 @@ struct SetMatcher::Scan {
     layout.size = buf.size();
     if (normalised) layout.entry = -1, layout.sections.clear();
     std::map<uint32_t, std::vector<uint32_t>> counts;  // logical -> per subsig
+    std::map<uint32_t, std::vector<int64_t>> lasts;     // logical -> start of each trigger's last match
     auto candidate = [&](uint32_t id, size_t pos) {
       const PatternRecord r = v.Pattern(id);
       if (!TargetApplies(r.target, facts.type, normalised)) return;
@@ -90,6 +101,11 @@ struct SetMatcher::Scan {
         auto& c = counts[r.owner];
         if (c.size() < 64) c.resize(64, 0);
         if (r.subsig < 64) ++c[r.subsig];
+        if ((r.flags & kPatternTrigger) && r.subsig < 64) {
+          auto& l = lasts[r.owner];
+          if (l.size() < 64) l.resize(64, -1);
+          l[r.subsig] = std::max<int64_t>(l[r.subsig], int64_t(start));
+        }
       } else {
         Add(r.owner);
       }
@@ -131,12 +147,14 @@ struct SetMatcher::Scan {
     for (auto& [id, c] : counts) {
       if (c.size() < 64) c.resize(64, 0);
       if (done) break;
-      Logical(id, c, buf, normalised, layout);
+      const auto l = lasts.find(id);
+      Logical(id, c, l == lasts.end() ? nullptr : &l->second, buf, normalised, layout);
     }
   }
 
-  void Logical(uint32_t id, std::vector<uint32_t>& counts, std::string_view buf, bool normalised,
-               const ObjectLayout& layout) {
+  // lasts: where each trigger's last match starts (-1: none), or null when none matched.
+  void Logical(uint32_t id, std::vector<uint32_t>& counts, const std::vector<int64_t>* lasts, std::string_view buf,
+               bool normalised, const ObjectLayout& layout) {
     const IndexView& v = *m.view_;
     const LogicalRecord r = v.Logical(id);
     if ((r.flags & kLogicalNever) || (r.top_level_only && req.depth > 0)) return;
@@ -152,6 +170,12 @@ struct SetMatcher::Scan {
     if (r.sections_min || r.sections_max != ~uint32_t{0}) {
       const uint64_t ns = facts.layout.sections.size();
       if (facts.type != ObjectType::kPe || ns < r.sections_min || ns > r.sections_max) return;
+    }
+    for (uint32_t i = 0; i < r.compare_count; ++i) {
+      const ByteCompareRecord bc = v.ByteCompare(r.compare_first + i);
+      if (bc.subsig >= 64 || bc.trigger >= 64) continue;
+      const int64_t at = lasts ? (*lasts)[bc.trigger] : -1;
+      counts[bc.subsig] = at >= 0 && ByteCompareHolds(bc, buf, uint64_t(at)) ? 1 : 0;
     }
     for (uint32_t i = 0; i < r.pcre_count; ++i) {
       const PcreRecord pr = v.Pcre(r.pcre_first + i);
@@ -247,13 +271,31 @@ void* SetMatcher::Regex(uint32_t index) const {
 
 std::vector<std::string> SetMatcher::Match(const MatchRequest& req) const {
   Scan s(*this, req);
-  s.facts = ExamineObject(req.bytes);
-  s.Hashes();
-  if (!s.done && view_->pattern_count()) {
-    s.Body(req.bytes, false);
-    if (!s.done && (s.facts.type == ObjectType::kText || s.facts.type == ObjectType::kHtml)) {
-      const std::string norm = NormaliseText(req.bytes);
-      s.Body(norm, true);
+  if (req.vba_source) {
+    // A macro's source is a script: matched in its normalised form only, by target 0.
+    const std::string text = NormaliseVbaSource(req.bytes);
+    s.facts.type = ObjectType::kScript;
+    s.facts.layout.size = text.size();
+    s.FileHashes(text);
+    if (!s.done && view_->pattern_count()) s.Body(text, false);
+  } else if ((s.facts = ExamineObject(req.bytes)).type == ObjectType::kHtml) {
+    // A web page is matched in its normalised texts only, each hashed as an object.
+    const NormalisedHtml html = NormaliseHtml(req.bytes);
+    for (const std::string* text : {&html.nocomment, &html.notags, &html.scripts}) {
+      if (!text->empty()) s.FileHashes(*text);
+    }
+    for (const std::string* text : {&html.nocomment, &html.notags, &html.scripts}) {
+      if (!s.done && !text->empty() && view_->pattern_count()) s.Body(*text, true);
+    }
+  } else {
+    s.FileHashes(req.bytes);
+    s.PeHashes();
+    if (!s.done && view_->pattern_count()) {
+      s.Body(req.bytes, false);
+      if (!s.done && s.facts.type == ObjectType::kText) {
+        const std::string norm = NormaliseText(req.bytes);
+        s.Body(norm, true);
+      }
     }
   }
   std::vector<std::string> out;

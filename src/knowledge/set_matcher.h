@@ -1,7 +1,8 @@
 // Matches one object against a compiled set (an IndexView): whole-object hashes with size,
 // PE section and import hashes, body signatures found through the anchor tables and then
-// verified with their wildcards and offsets, logical signatures with their counts and PCRE
-// sub-signatures; the allow lists clear what was found. Works on the index's bytes where
+// verified with their wildcards and offsets, logical signatures with their counts, PCRE and
+// byte-compare sub-signatures, each in the buffers its target sees (object_facts.h); the
+// allow lists clear what was found. Works on the index's bytes where
 // they are (mapped); thread-safe (the only shared state is the cache of compiled regexes).
 #pragma once
 
@@ -20,6 +21,7 @@ struct MatchRequest {
   std::string_view bytes;
   int depth = 0;          // 0: a file given to the scan
   bool all_match = false;  // every name, not only the first
+  bool vba_source = false;  // a VBA module's source: matched (target 0) as unpack/vba_project.h normalises it
 };
 
 class SetMatcher {

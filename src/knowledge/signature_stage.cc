@@ -1,5 +1,7 @@
 #include "knowledge/signature_stage.h"
 
+#include "unpack/vba_project.h"
+
 namespace zefo::knowledge {
 
 void SignatureStage::Examine(const ScanObject& object, StageContext& context) const {
@@ -9,6 +11,7 @@ void SignatureStage::Examine(const ScanObject& object, StageContext& context) co
   request.bytes = bytes;
   request.depth = object.depth;
   request.all_match = context.stage_options().all_match;
+  request.vba_source = object.kind == kVbaSourceKind;
   for (const std::string& name : set_->matcher().Match(request)) {
     if (!context.Found(object, name)) return;
   }

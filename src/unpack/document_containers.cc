@@ -165,7 +165,7 @@ class Ole2Container : public Container {
       if (r == VbaDecoded::kDamaged) *damaged = true;
       if (source.empty()) continue;
       const std::string prefix = storage.type == Ole2File::kRoot ? std::string() : storage.path + "/";
-      if (!context.HandOut(object, prefix + m.name + ".vba", source, KindOfContent(source))) return false;
+      if (!context.HandOut(object, prefix + m.name + ".vba", source, kVbaSourceKind)) return false;
     }
     return true;
   }

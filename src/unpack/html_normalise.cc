@@ -121,8 +121,8 @@ size_t TagEnd(std::string_view text, size_t i) {
   return text.size();
 }
 
-// A tag's attribute value (lower-case name), quoted or plain.
-std::string Attribute(std::string_view tag, std::string_view name) {
+// A tag's attribute value (lower-case name), quoted or plain; lower-cased unless keep_case.
+std::string Attribute(std::string_view tag, std::string_view name, bool keep_case = false) {
   for (size_t at = FindWord(tag, 1, name); at != std::string_view::npos; at = FindWord(tag, at + 1, name)) {
     if (!IsBlank(tag[at - 1])) continue;
     size_t k = at + name.size();
@@ -133,9 +133,11 @@ std::string Attribute(std::string_view tag, std::string_view name) {
     std::string value;
     if (k < tag.size() && (tag[k] == '"' || tag[k] == '\'')) {
       const char q = tag[k++];
-      while (k < tag.size() && tag[k] != q) value.push_back(LowerChar(tag[k++]));
+      for (; k < tag.size() && tag[k] != q; ++k) value.push_back(keep_case ? tag[k] : LowerChar(tag[k]));
     } else {
-      while (k < tag.size() && !IsBlank(tag[k]) && tag[k] != '>') value.push_back(LowerChar(tag[k++]));
+      for (; k < tag.size() && !IsBlank(tag[k]) && tag[k] != '>'; ++k) {
+        value.push_back(keep_case ? tag[k] : LowerChar(tag[k]));
+      }
     }
     return value;
   }
@@ -162,25 +164,120 @@ int Percent(std::string_view s, size_t i) {
 
 }  // namespace
 
+namespace {
+
+// The page without its comments as body signatures see it: blanks squeezed, dropped after a
+// tag and at the ends; tags lower-case with no blanks around '=' or before '>'; script and
+// style blocks without any blank; character references decoded.
+class TagText {
+ public:
+  explicit TagText(std::string* out) : out_(out) {}
+  void Blank() { blank_ = true; }
+  void Text(char c) {
+    Separate();
+    out_->push_back(LowerChar(c));
+    after_tag_ = false;
+  }
+  void Code(uint32_t u) {
+    if (u < 0x100) {
+      Text(static_cast<char>(u));
+      return;
+    }
+    Separate();
+    Squeezed(out_).Utf8(u);
+    after_tag_ = false;
+  }
+  void Tag(std::string_view tag) {
+    Separate();
+    char quote = 0;
+    bool blank = false, after_equals = false;
+    for (char c : tag) {
+      if (quote) {
+        if (c == quote) quote = 0;
+        out_->push_back(LowerChar(c));
+        continue;
+      }
+      if (IsBlank(c)) {
+        blank = true;
+        continue;
+      }
+      if (blank && !after_equals && c != '=' && c != '>') out_->push_back(' ');
+      blank = false;
+      after_equals = c == '=';
+      if (c == '"' || c == '\'') quote = c;
+      out_->push_back(LowerChar(c));
+    }
+    after_tag_ = true;
+  }
+  void Block(std::string_view body) {
+    for (char c : body) {
+      if (!IsBlank(c)) out_->push_back(LowerChar(c));
+    }
+  }
+
+ private:
+  void Separate() {
+    if (blank_ && !after_tag_ && !out_->empty()) out_->push_back(' ');
+    blank_ = false;
+  }
+  std::string* out_;
+  bool blank_ = false;
+  bool after_tag_ = false;
+};
+
+// The length of something shaped like a character reference at text[i] ('&'): a name or
+// number and ';'; 0 when there is none.
+size_t ReferenceShape(std::string_view text, size_t i) {
+  size_t k = i + 1;
+  while (k < text.size() && k - i <= 12 && (IsLetter(text[k]) || (text[k] >= '0' && text[k] <= '9') || text[k] == '#')) {
+    ++k;
+  }
+  return k > i + 1 && k < text.size() && text[k] == ';' ? k - i + 1 : 0;
+}
+
+}  // namespace
+
 NormalisedHtml NormaliseHtml(std::string_view page, const HtmlLimits& limits) {
   NormalisedHtml out;
   if (page.size() > limits.max_normalise) return out;
   const bool tags_too = page.size() <= limits.max_notags;
   const bool scripts_too = page.size() <= limits.max_scripts;
-  Squeezed nocomment(&out.nocomment), notags(&out.notags);
+  TagText nocomment(&out.nocomment);
+  std::string notags_text;
+  Squeezed notags(&notags_text);
+  bool notags_blank = false;  // a blank owed to the tag-stripped text (it keeps a leading one)
+  // Puts c in the tag-stripped text, lower-cased unless keep_case.
+  const auto notags_put = [&](char c, bool keep_case = false) {
+    if (IsBlank(c)) {
+      notags_blank = true;
+      return;
+    }
+    if (notags_blank) notags_text.push_back(' ');
+    notags_blank = false;
+    if (keep_case) notags_text.push_back(c);
+    else notags.Put(c);
+  };
   size_t i = 0;
   while (i < page.size()) {
     const char c = page[i];
     if (c == '<' && page.compare(i, 4, "<!--") == 0) {
       const size_t end = page.find("-->", i + 4);
       i = end == std::string_view::npos ? page.size() : end + 3;
-      if (tags_too) notags.Put(' ');
+      if (tags_too) notags_put(' ');
       continue;
     }
     if (c == '<' && i + 1 < page.size() && (IsLetter(page[i + 1]) || page[i + 1] == '/' || page[i + 1] == '!' ||
                                             page[i + 1] == '?')) {
       const size_t end = TagEnd(page, i);
-      nocomment.Put(page.substr(i, end - i));
+      nocomment.Tag(page.substr(i, end - i));
+      if (tags_too) {
+        notags_put(' ');
+        // A link's target shows in the text as written.
+        if (OpensBlock(page, i, "a")) {
+          for (char h : Attribute(page.substr(i, end - i), "href", true)) notags_put(h, true);
+          notags_put(' ');
+        }
+      }
       const bool script = OpensBlock(page, i, "script");
       const bool style = !script && OpensBlock(page, i, "style");
       i = end;
@@ -189,7 +286,7 @@ NormalisedHtml NormaliseHtml(std::string_view page, const HtmlLimits& limits) {
         size_t close = FindWord(page, i, script ? "</script" : "</style");
         if (close == std::string_view::npos) close = page.size();
         const std::string_view body = page.substr(i, close - i);
-        nocomment.Put(body);
+        nocomment.Block(body);
         if (script && scripts_too) {
           Squeezed s(&out.scripts);
           s.Put(body);
@@ -199,20 +296,32 @@ NormalisedHtml NormaliseHtml(std::string_view page, const HtmlLimits& limits) {
       }
       continue;
     }
-    nocomment.Put(c);
+    uint32_t code;
+    size_t length;
+    if (c == '&' && Reference(page, i, &code, &length)) {
+      nocomment.Code(code);
+      if (tags_too) notags_put(' ');
+      i += length;
+      continue;
+    }
+    if (IsBlank(c)) {
+      nocomment.Blank();
+    } else {
+      nocomment.Text(c);
+    }
     if (tags_too) {
-      uint32_t code;
-      size_t length;
-      if (c == '&' && Reference(page, i, &code, &length)) {
-        notags.Utf8(code);
-        nocomment.Put(page.substr(i + 1, length - 1));
+      if (c == '&' && (length = ReferenceShape(page, i)) != 0) {
+        notags_put(' ');
+        for (size_t k = 1; k < length; ++k) nocomment.Text(page[i + k]);
         i += length;
         continue;
       }
-      notags.Put(c);
+      notags_put(c);
     }
     ++i;
   }
+  if (notags_blank) notags_text.push_back(' ');
+  out.notags = std::move(notags_text);
   return out;
 }
 

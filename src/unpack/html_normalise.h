@@ -2,10 +2,15 @@
 // carries: its script blocks and the files in its data: URIs.
 //
 // NormaliseHtml gives the three normalised texts of a page. Every one is lower-case (ASCII
-// letters), and every run of blanks (space, tab, CR, LF, form feed) in it is one space:
-// - nocomment: the page without its comments ("<!--" to "-->"), tags kept;
-// - notags: the text outside tags, outside comments, script and style blocks, with the
-//   character references (&amp; &lt; &gt; &quot; &apos; &nbsp; &#N; &#xH;) decoded;
+// letters), and every run of blanks (space, tab, CR, LF, form feed) in it is one space,
+// except where a text drops it:
+// - nocomment: the page without its comments ("<!--" to "-->"), tags kept; blanks dropped
+//   after a tag and at both ends; in a tag none around '=' or before '>'; none at all in
+//   script and style blocks; the character references (&amp; &lt; &gt; &quot; &apos;
+//   &nbsp; &#N; &#xH;) decoded;
+// - notags: the text outside tags, comments, script and style blocks, each tag, comment
+//   and character reference one blank (so a page that starts with a tag starts with one),
+//   a link's href as written (case kept) between blanks;
 // - scripts: the contents of the script blocks, one after another, each ended by a line end.
 // A text is empty when the page is larger than its limit (the defaults are the service's:
 // 40 MiB for the page, 8 MiB for tag-stripping, 20 MiB for scripts). The signature stage

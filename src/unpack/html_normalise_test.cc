@@ -13,13 +13,37 @@ TEST(HtmlNormaliseTest, ThreeTexts) {
       "<SCRIPT language=\"JavaScript\">Var  X = 1;</SCRIPT><style>p {}</style></Body></HTML>";
   const NormalisedHtml n = NormaliseHtml(page);
   EXPECT_EQ(n.nocomment,
-            "<html> <body bgcolor=red>hello world &amp; &#65;&#x42;<script language=\"javascript\">var x = 1;</script>"
-            "<style>p {}</style></body></html>");
-  EXPECT_EQ(n.notags, "hello world & ab");
+            "<html><body bgcolor=red>hello world & ab<script language=\"javascript\">varx=1;</script>"
+            "<style>p{}</style></body></html>");
+  EXPECT_EQ(n.notags, " hello world ");
   EXPECT_EQ(n.scripts, "var x = 1;\n");
   HtmlLimits small;
   small.max_normalise = 10;
   EXPECT_TRUE(NormaliseHtml(page, small).nocomment.empty());
+}
+
+// Blanks as they are kept or dropped around tags, in tags and at the ends.
+TEST(HtmlNormaliseTest, BlanksAroundTags) {
+  struct Case {
+    const char* page;
+    const char* nocomment;
+    const char* notags;
+  } cases[] = {
+      {"x\n<p>a  b</p>\ny", "x <p>a b</p>y", "x a b y"},
+      {"<p>a</p>  <p>b</p>\n", "<p>a</p><p>b</p>", " a b "},
+      {"<p>a <b>b</b></p>", "<p>a <b>b</b></p>", " a b "},
+      {"<p> a</p>", "<p>a</p>", " a "},
+      {"<p  CLASS = \"X Y\"  >t</p>", "<p class=\"x y\">t</p>", " t "},
+      {"<p>x&amp;y&foo;z</p>", "<p>x&y&foo;z</p>", " x y z "},
+      {"plain text only", "plain text only", "plain text only"},
+      {"<p>a<a href=\"http://E.com/X\">link</a>b</p>", "<p>a<a href=\"http://e.com/x\">link</a>b</p>",
+       " a http://E.com/X link b "},
+  };
+  for (const Case& c : cases) {
+    const NormalisedHtml n = NormaliseHtml(c.page);
+    EXPECT_EQ(n.nocomment, c.nocomment) << c.page;
+    EXPECT_EQ(n.notags, c.notags) << c.page;
+  }
 }
 
 TEST(HtmlNormaliseTest, ScriptBlocksWithTheirLanguage) {

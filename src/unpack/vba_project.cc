@@ -104,4 +104,26 @@ bool ReadVbaDir(std::string_view dir, std::vector<VbaModule>* modules) {
   return true;
 }
 
+std::string NormaliseVbaSource(std::string_view source) {
+  std::string out;
+  out.reserve(source.size());
+  bool quoted = false, blank = false;
+  for (char c : source) {
+    if (quoted) {
+      out.push_back(c);
+      if (c == '"' || c == '\n') quoted = false;
+      continue;
+    }
+    if (c == ' ' || c == '\t') {
+      if (!blank) out.push_back(' ');
+      blank = true;
+      continue;
+    }
+    blank = false;
+    if (c == '"') quoted = true;
+    out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  }
+  return out;
+}
+
 }  // namespace zefo

@@ -26,4 +26,11 @@ struct VbaModule {
 // The modules the decompressed dir stream lists; false when its records run past its end.
 bool ReadVbaDir(std::string_view dir, std::vector<VbaModule>* modules);
 
+// The kind a module's source is handed out with, so that the signature stage knows it.
+constexpr char kVbaSourceKind[] = "VBA";
+
+// A module's source as body signatures see it: outside string literals lower-case, every
+// run of spaces and tabs one space; string literals ("...") and line ends kept.
+std::string NormaliseVbaSource(std::string_view source);
+
 }  // namespace zefo

@@ -66,3 +66,15 @@ TEST(VbaProjectTest, DirRecordsListModules) {
 
 }  // namespace
 }  // namespace zefo
+
+namespace zefo {
+namespace {
+
+TEST(VbaProjectTest, SourceNormalisedOutsideStrings) {
+  EXPECT_EQ(NormaliseVbaSource("Sub AutoOpen()\r\n\tDim X As String   ' A Note\r\n    X = \"Mixed  CASE\" & Chr(65)\r\n"),
+            "sub autoopen()\r\n dim x as string ' a note\r\n x = \"Mixed  CASE\" & chr(65)\r\n");
+  EXPECT_EQ(NormaliseVbaSource("A \"open\nB"), "a \"open\nb");  // a string ends with its line
+}
+
+}  // namespace
+}  // namespace zefo
