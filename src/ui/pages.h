@@ -86,8 +86,8 @@ class HomePageWidget : public PageWidget {
   QLabel* means_;
   QPushButton* turn_on_;
   QPushButton* update_;
-  std::array<PictureLabel*, 6> icons_{};
-  std::array<QLabel*, 6> values_{};
+  std::array<PictureLabel*, 7> icons_{};  // the items, the signature set last
+  std::array<QLabel*, 7> values_{};
 };
 
 class ScanHistoryView;
@@ -174,7 +174,7 @@ class AboutPageWidget : public PageWidget {
   Program& program_;
   NavigationBar nav_;
   QStackedWidget* stack_;
-  QLabel *lDB_, *lDate_;
+  QLabel *lDB_, *lDate_, *lSet_;
   ResultListView* lvVirLst_;
 };
 
