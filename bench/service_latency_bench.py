@@ -120,12 +120,17 @@ def reload_peak(peer, generation, changed):
         hwm = False
     base = status_kib(pid, "VmRSS")
     peak = base
+    # Private memory apart: the mapped index is shared page cache, a set compiled in the
+    # heap is not.
+    base_anon = status_kib(pid, "RssAnon")
+    peak_anon = base_anon
     start = time.perf_counter()
     reply = ask(peer["sock"], b"zRELOAD\0", timeout=30)
     assert reply.startswith(b"RELOADING"), reply
     deadline = time.time() + 600
     while time.time() < deadline:
         peak = max(peak, status_kib(pid, "VmRSS"))
+        peak_anon = max(peak_anon, status_kib(pid, "RssAnon"))
         if open(log, errors="replace").read().count(peer["reloaded"]) > seen:
             break
         time.sleep(0.002)
@@ -136,7 +141,8 @@ def reload_peak(peer, generation, changed):
     wait_pong(peer["sock"], peer["proc"])
     time.sleep(1.5)  # zefod's watcher looks at the change, and must find it loaded
     after = status_kib(pid, "VmRSS")
-    return dict(base=base, peak=peak, after=after, seconds=elapsed)
+    return dict(base=base, peak=peak, after=after, seconds=elapsed, base_anon=base_anon, peak_anon=peak_anon,
+                after_anon=status_kib(pid, "RssAnon"))
 
 
 def scan_latency(sock, command, folders, rounds):
@@ -274,6 +280,9 @@ def main():
         rows += [(label + ": before (MiB)", lambda r, k=key: "%.1f" % (r[k]["base"] / 1024)),
                  (label + ": peak (MiB)", lambda r, k=key: "%.1f" % (r[k]["peak"] / 1024)),
                  (label + ": after (MiB)", lambda r, k=key: "%.1f" % (r[k]["after"] / 1024)),
+                 (label + ": private before (MiB)", lambda r, k=key: "%.1f" % (r[k]["base_anon"] / 1024)),
+                 (label + ": private peak (MiB)", lambda r, k=key: "%.1f" % (r[k]["peak_anon"] / 1024)),
+                 (label + ": private after (MiB)", lambda r, k=key: "%.1f" % (r[k]["after_anon"] / 1024)),
                  (label + ": time (s)", lambda r, k=key: "%.2f" % r[k]["seconds"])]
     for key, label in (("cont", "CONTSCAN of a folder"), ("multi", "MULTISCAN of a folder"),
                        ("stream", "INSTREAM of a file")):
@@ -290,6 +299,8 @@ def main():
             print("RELOAD peak resident, set %-9s clamd / zefod: %6.2f" % (label, c[key]["peak"] / z[key]["peak"]))
             print("RELOAD peak growth,   set %-9s clamd / zefod: %6.2f"
                   % (label, (c[key]["peak"] - c[key]["base"]) / max(1, z[key]["peak"] - z[key]["base"])))
+            print("RELOAD private peak,  set %-9s clamd / zefod: %6.2f"
+                  % (label, c[key]["peak_anon"] / max(1, z[key]["peak_anon"])))
         for key, label in (("cont", "CONTSCAN"), ("multi", "MULTISCAN"), ("stream", "INSTREAM")):
             print("%-9s p99 clamd / zefod: %6.2f" % (label, c[key + "_p99"] / z[key + "_p99"]))
 

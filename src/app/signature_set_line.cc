@@ -16,12 +16,12 @@ std::string Grouped(uint64_t n) {
   return out;
 }
 
-std::string DayMonthYear(int64_t seconds) {
+std::string YearMonthDay(int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
   if (!gmtime_r(&t, &tm)) return std::string();
   char b[48];
-  std::snprintf(b, sizeof b, "%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   return b;
 }
 
@@ -31,7 +31,7 @@ std::string SignatureSetLine(const knowledge::SetSummary& s) {
   if (s.databases == 0) return kNoSignatureSetLine;
   std::string line = Grouped(s.signatures) + (s.signatures == 1 ? " signature, " : " signatures, ") + s.newest_name;
   if (!s.newest_version.empty()) line += " " + s.newest_version;
-  const std::string date = DayMonthYear(s.newest_seconds);
+  const std::string date = YearMonthDay(s.newest_seconds);
   if (!date.empty()) line += " of " + date;
   return line;
 }

@@ -1,6 +1,6 @@
 // The line the Home and About pages show for the signature set the program loaded beside its
-// own database: "1,234,567 signatures, daily 27850 of 17-12-2026" (the count, then the newest
-// database's name, version and build date, day first as the definition date is shown).
+// own database: "1,234,567 signatures, daily 27850 of 2026-12-17" (the count, then the newest
+// database's name, version and build date in UTC, as `zefo-cli db status` writes dates).
 #pragma once
 
 #include <string>

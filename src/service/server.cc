@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -484,6 +488,11 @@ void Server::StartReload() {
     } else {
       log_->Line("reload failed, the loaded database stays: " + error);
     }
+#if defined(__GLIBC__)
+    // What compiling a changed set took from the heap goes back to the system, so that the
+    // service does not keep a reload's peak for the rest of its run.
+    malloc_trim(0);
+#endif
     if (notify) notify("READY=1");
     reloading_ = false;
   });

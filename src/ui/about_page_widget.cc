@@ -82,7 +82,7 @@ AboutPageWidget::AboutPageWidget(Program& program, QWidget* parent) : PageWidget
   dl->addWidget(Text("Database Definition       :", definition, "caption"), 1, 0);
   lDate_ = Text("", definition);
   dl->addWidget(lDate_, 1, 1);
-  dl->addWidget(Text("Signature Set               :", definition, "caption"), 2, 0);
+  dl->addWidget(Text("Signature Set                :", definition, "caption"), 2, 0);
   lSet_ = Text("", definition);
   lSet_->setWordWrap(true);
   dl->addWidget(lSet_, 2, 1);
