@@ -116,7 +116,7 @@ class ZefodSetWatchTest(unittest.TestCase):
         before = self.reloads()[0]
         for i in range(12):
             self.put("burst%02d.ndb" % i, "Watch.Burst%d:0:*:%s\n" % (i, ("burst-%02d-absent" % i).encode().hex()))
-            time.sleep(0.03)
+            time.sleep(0.01)
         self.put("burst.hdb", self.hdb_line("Watch.Burst"))
         self.assertIn(b"Watch.Burst.UNOFFICIAL FOUND", self.wait_for(b"FOUND"))
         time.sleep(2.5)  # no second reload follows the first

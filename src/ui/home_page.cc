@@ -10,8 +10,7 @@ namespace zefo::ui {
 namespace {
 
 // The Home page's items, and after them the signature set loaded beside the database.
-constexpr int kItems = 7;
-constexpr const char* kCaptions[kItems] = {"+ Real - Time Protection", "+ Auto Scan FlashDisk", "+ Scanning Path",
+constexpr const char* kCaptions[HomePageWidget::kItems] = {"+ Real - Time Protection", "+ Auto Scan FlashDisk", "+ Scanning Path",
                                            "+ Use Heuristic",          "+ Program Version",     "+ Database Version",
                                            "+ Signature Set"};
 

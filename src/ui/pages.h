@@ -69,6 +69,7 @@ Label HostPathLabel(Program& program, Label label);
 
 class HomePageWidget : public PageWidget {
  public:
+  static constexpr int kItems = 7;  // the status items, the signature set last
   explicit HomePageWidget(Program& program, QWidget* parent = nullptr);
   void Refresh() override;
   // Whether a file manager is there to follow; asked now and every few seconds after.
@@ -86,8 +87,8 @@ class HomePageWidget : public PageWidget {
   QLabel* means_;
   QPushButton* turn_on_;
   QPushButton* update_;
-  std::array<PictureLabel*, 7> icons_{};  // the items, the signature set last
-  std::array<QLabel*, 7> values_{};
+  std::array<PictureLabel*, kItems> icons_{};
+  std::array<QLabel*, kItems> values_{};
 };
 
 class ScanHistoryView;
