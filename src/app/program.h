@@ -38,6 +38,7 @@
 #include "scan/list_layouts.h"
 #include "scan/memory_scan.h"
 #include "scan/scanner_page.h"
+#include "app/signature_set_line.h"
 #include "knowledge/signature_set.h"
 #include "signatures/signature_table.h"
 #include "tools/attribute_tool.h"
@@ -111,6 +112,10 @@ struct ProgramEnvironment {
 struct AboutView {
   Label lDB{"0"};
   Label lDate{"Unknow"};
+  // The ClamAV signature set loaded beside the database (SignatureSetLine); the Home page
+  // shows it too, its icon on while the set holds signatures.
+  Label lSet{kNoSignatureSetLine};
+  bool set_on = false;
 };
 
 // The web links of the main window.

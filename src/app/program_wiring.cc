@@ -54,6 +54,13 @@ Program::Program(ProgramEnvironment env)
   knowledge::LoadError error;
   signature_set_ = knowledge::SignatureSet::Open(set, &error);
   if (!signature_set_) std::fprintf(stderr, "zefo: the signature set does not load: %s\n", error.Text().c_str());
+  if (signature_set_) {
+    const knowledge::SetSummary summary = knowledge::SummariseSet(signature_set_->report());
+    about_.lSet.text = SignatureSetLine(summary);
+    about_.set_on = summary.signatures > 0;
+  } else {
+    about_.lSet.text = kSignatureSetFailedLine;
+  }
   pe.stages = MakeStageTable({&table_, signature_set_.get(), LoadSetYaraRules(set, env_.messages)});
   pipeline_ = std::make_unique<VerdictPipeline>(pe);
   // What a scan of the page could not finish reaches its job with the file's other rows, and

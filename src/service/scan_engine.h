@@ -58,6 +58,8 @@ class ScanEngine {
   // Where the signature index and compiled rules are kept (host path); empty: the service's cache folder.
   void SetCacheFolder(std::string folder) { cache_folder_ = std::move(folder); }
   std::shared_ptr<const EngineGeneration> Current() const { return current_.load(); }
+  // The host paths of the folders and files the signature set is loaded from.
+  std::vector<std::string> SignatureSources() const { return SignatureConfig().sources; }
   // Whether the signature set's files changed since the current generation mapped it.
   bool SignaturesChanged() const;
 

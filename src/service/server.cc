@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,7 +23,7 @@ namespace zefo {
 namespace {
 
 // epoll tags below the first client's id.
-constexpr uint64_t kWakeTag = 1, kSignalTag = 2, kLocalTag = 3, kTcpTag = 4, kFirstClient = 16;
+constexpr uint64_t kWakeTag = 1, kSignalTag = 2, kLocalTag = 3, kTcpTag = 4, kWatchTag = 5, kFirstClient = 16;
 // Descriptors a single read may carry.
 constexpr size_t kFdsPerRead = 8;
 
@@ -83,6 +87,14 @@ bool Server::Listen(std::string* error) {
   EpollSet(epoll_.get(), EPOLL_CTL_ADD, wake_.get(), EPOLLIN, kWakeTag);
   EpollSet(epoll_.get(), EPOLL_CTL_ADD, signals_.get(), EPOLLIN, kSignalTag);
   if (!listeners_.Open(config_, log_, error)) return false;
+  // The signature set's folders: a change is swapped in once it has settled; SelfCheck stays
+  // the fallback where inotify cannot watch.
+  std::string watch_error;
+  if (watcher_.Watch(engine_->SignatureSources(), &watch_error)) {
+    EpollSet(epoll_.get(), EPOLL_CTL_ADD, watcher_.fd(), EPOLLIN, kWatchTag);
+  } else {
+    log_->Line("the signature folders are not watched (" + watch_error + "); SelfCheck looks for changes");
+  }
   std::string names = streams_folder_ + "/zefod-names-XXXXXX";
   if (!mkdtemp(names.data())) {
     *error = "cannot make a private folder in " + streams_folder_ + ": " + std::strerror(errno);
@@ -142,6 +154,8 @@ int Server::Run() {
             stopping_ = true;
           }
         }
+      } else if (tag == kWatchTag) {
+        watcher_.Take(SteadyClock::now());
       } else if (tag == kLocalTag || tag == kTcpTag) {
         Accept(tag == kLocalTag ? listeners_.local_fd() : listeners_.tcp_fd(), tag == kLocalTag);
       } else {
@@ -163,7 +177,15 @@ int Server::Run() {
       CheckTimeouts();
       last_check = SteadyClock::now();
     }
-    // A signature set changed on disk (freshclam) is swapped in as RELOAD does.
+    // A signature set changed on disk (freshclam) is swapped in as RELOAD does: once its
+    // folders have been quiet for a moment, or at the SelfCheck interval. A change seen
+    // while a reload runs is looked at after it.
+    if (!reloading_ && watcher_.Due(SteadyClock::now())) {
+      if (engine_->SignaturesChanged()) {
+        log_->Line("the signature set changed on disk; reloading");
+        StartReload();
+      }
+    }
     if (config_.self_check > 0 && SteadyClock::now() - last_self_check >= std::chrono::seconds(config_.self_check)) {
       last_self_check = SteadyClock::now();
       if (!reloading_ && engine_->SignaturesChanged()) {
@@ -466,6 +488,11 @@ void Server::StartReload() {
     } else {
       log_->Line("reload failed, the loaded database stays: " + error);
     }
+#if defined(__GLIBC__)
+    // What compiling a changed set took from the heap goes back to the system, so that the
+    // service does not keep a reload's peak for the rest of its run.
+    malloc_trim(0);
+#endif
     if (notify) notify("READY=1");
     reloading_ = false;
   });

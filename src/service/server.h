@@ -1,8 +1,8 @@
 // zefod's event loop: it accepts on the listening sockets (Listeners), keeps one Connection
 // per client, hands the requests that scan to the worker pool (RequestRunner), writes the
 // replies back as clients read them, keeps the subscribers of on-access detections
-// (Subscribers), times clients out, and takes the signals that stop the service or reload
-// its database.
+// (Subscribers), times clients out, takes the signals that stop the service or reload its
+// database, and reloads it when the signature set's folders change (SetWatcher).
 #pragma once
 
 #include <atomic>
@@ -28,6 +28,7 @@
 #include "service/reply_channel.h"
 #include "service/request_runner.h"
 #include "service/scan_engine.h"
+#include "service/set_watcher.h"
 #include "service/service_log.h"
 #include "service/stream_store.h"
 #include "service/subscribers.h"
@@ -125,6 +126,7 @@ class Server {
   std::unique_ptr<RequestRunner> runner_;
   OnAccess* on_access_ = nullptr;
   Subscribers subscribers_;
+  SetWatcher watcher_;  // the signature set's folders
   std::chrono::steady_clock::time_point started_;
 };
 

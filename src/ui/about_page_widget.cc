@@ -82,6 +82,10 @@ AboutPageWidget::AboutPageWidget(Program& program, QWidget* parent) : PageWidget
   dl->addWidget(Text("Database Definition       :", definition, "caption"), 1, 0);
   lDate_ = Text("", definition);
   dl->addWidget(lDate_, 1, 1);
+  dl->addWidget(Text("Signature Set                :", definition, "caption"), 2, 0);
+  lSet_ = Text("", definition);
+  lSet_->setWordWrap(true);
+  dl->addWidget(lSet_, 2, 1);
   auto* program_info = new QGroupBox("Program Info", info);
   auto* pl = new QVBoxLayout(program_info);
   pl->addWidget(Text("Program Version            : 2.3", program_info, "caption"));
@@ -108,6 +112,7 @@ void AboutPageWidget::Refresh() {
   stack_->setCurrentIndex(v.x_about_index_pic);
   lDB_->setText(QString::fromStdString(program_.about().lDB.text));
   lDate_->setText(QString::fromStdString(program_.about().lDate.text));
+  lSet_->setText(QString::fromStdString(program_.about().lSet.text));
   lvVirLst_->Refresh();
 }
 

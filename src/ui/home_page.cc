@@ -9,8 +9,10 @@
 namespace zefo::ui {
 namespace {
 
-constexpr const char* kCaptions[6] = {"+ Real - Time Protection", "+ Auto Scan FlashDisk", "+ Scanning Path",
-                                      "+ Use Heuristic",          "+ Program Version",     "+ Database Version"};
+// The Home page's items, and after them the signature set loaded beside the database.
+constexpr const char* kCaptions[HomePageWidget::kItems] = {"+ Real - Time Protection", "+ Auto Scan FlashDisk", "+ Scanning Path",
+                                           "+ Use Heuristic",          "+ Program Version",     "+ Database Version",
+                                           "+ Signature Set"};
 
 }  // namespace
 
@@ -49,7 +51,7 @@ HomePageWidget::HomePageWidget(Program& program, QWidget* parent) : PageWidget(p
   auto* grid = new QGridLayout(items);
   grid->setContentsMargins(16, 10, 16, 10);
   grid->setVerticalSpacing(9);
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < kItems; ++i) {
     icons_[i] = new PictureLabel("status_on", 16, items);
     auto* caption = new QLabel(kCaptions[i], items);
     caption->setObjectName("caption");
@@ -107,9 +109,11 @@ void HomePageWidget::Refresh() {
   turn_on_->setVisible(h.jcbutton9);
   update_->setVisible(h.cmdUpdate);
   const ScannerView scan = program_.scanner().view();
-  const Label values[6] = {h.label15, h.label19, HostPathLabel(program_, scan.label20), h.label6, h.label11, h.lbl};
-  const bool on[6] = {h.picSec1, h.picSec2, true, h.picSec4, true, h.picwang};
-  for (int i = 0; i < 6; ++i) {
+  const AboutView& about = program_.about();
+  const Label values[kItems] = {h.label15, h.label19, HostPathLabel(program_, scan.label20), h.label6, h.label11, h.lbl,
+                                about.lSet};
+  const bool on[kItems] = {h.picSec1, h.picSec2, true, h.picSec4, true, h.picwang, about.set_on};
+  for (int i = 0; i < kItems; ++i) {
     Draw(values_[i], values[i]);
     icons_[i]->SetPicture(i == 5 && h.picture4 ? "update" : on[i] ? "status_on" : "status_off");
   }

@@ -69,6 +69,7 @@ Label HostPathLabel(Program& program, Label label);
 
 class HomePageWidget : public PageWidget {
  public:
+  static constexpr int kItems = 7;  // the status items, the signature set last
   explicit HomePageWidget(Program& program, QWidget* parent = nullptr);
   void Refresh() override;
   // Whether a file manager is there to follow; asked now and every few seconds after.
@@ -86,8 +87,8 @@ class HomePageWidget : public PageWidget {
   QLabel* means_;
   QPushButton* turn_on_;
   QPushButton* update_;
-  std::array<PictureLabel*, 6> icons_{};
-  std::array<QLabel*, 6> values_{};
+  std::array<PictureLabel*, kItems> icons_{};
+  std::array<QLabel*, kItems> values_{};
 };
 
 class ScanHistoryView;
@@ -174,7 +175,7 @@ class AboutPageWidget : public PageWidget {
   Program& program_;
   NavigationBar nav_;
   QStackedWidget* stack_;
-  QLabel *lDB_, *lDate_;
+  QLabel *lDB_, *lDate_, *lSet_;
   ResultListView* lvVirLst_;
 };
 

@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QScreen>
 #include <QSet>
+#include <sys/time.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +136,19 @@ int main(int argc, char** argv) {
   s.Set(static_cast<int>(Option::kScanArchives), 1);
   s.Set(static_cast<int>(Option::kEnableProtection), 1);
   SaveSettings(t.files(), std::string(TestDesktop::kAppFolder) + "\\Setting.ini", s);
+  // A ClamAV database of the user's own beside the program's (built 2026-12-15), compiled into
+  // a cache of the pictures' own: the Home and About pages name the set it makes.
+  {
+    std::string lines;
+    for (int i = 1; i <= 3; ++i) {
+      lines += std::string(31, char('0' + i)) + "f:" + std::to_string(100 * i) + ":Local.Sample." + std::to_string(i) + "\n";
+    }
+    t.machine().Put("zefo/VirDb/local.hdb", lines);
+    const std::string hdb = t.machine().drive_c() + "/zefo/VirDb/local.hdb";
+    const struct timeval built[2] = {{1797292800, 0}, {1797292800, 0}};
+    utimes(hdb.c_str(), built);
+    setenv("XDG_CACHE_HOME", (t.machine().prefix() + "/cache").c_str(), 1);
+  }
 
   // The splash in its two looks, from a background start.
   {

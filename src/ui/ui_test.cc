@@ -75,6 +75,28 @@ TEST_F(UiTest, WindowStartShowsMainWindowOnHome) {
   EXPECT_TRUE(t_.shown.empty());
 }
 
+// A ClamAV database beside the program's own: the Home page's last item and the About page's
+// Definition Info name the set it makes.
+TEST_F(UiTest, TheHomeAndAboutPagesShowTheLoadedSignatureSet) {
+  t_.machine().Put("zefo/VirDb/local.hdb", "0123456789abcdef0123456789abcdef:100:Local.Sample\n");
+  const char* was = getenv("XDG_CACHE_HOME");
+  const std::string saved = was ? was : "";
+  setenv("XDG_CACHE_HOME", (t_.machine().prefix() + "/cache").c_str(), 1);
+  Desktop& d = t_.Make();
+  ASSERT_TRUE(d.Start("/U %1"));
+  const QString line = QString::fromStdString(d.program().about().lSet.text);
+  EXPECT_TRUE(line.contains(" signature")) << line.toStdString();
+  EXPECT_TRUE(d.program().about().set_on);
+  EXPECT_TRUE(HasLabel(d.main_window().page(Page::kHome), "+ Signature Set"));
+  EXPECT_TRUE(HasLabel(d.main_window().page(Page::kHome), line));
+  d.main_window().OpenPage(Page::kAbout);
+  bool about_shows = false;  // on the Information sub-page, drawn though not in view
+  for (QLabel* l : d.main_window().page(Page::kAbout)->findChildren<QLabel*>()) about_shows |= l->text() == line;
+  EXPECT_TRUE(about_shows);
+  if (was) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+}
+
 TEST_F(UiTest, BackgroundStartShowsSplashThenLeavesTheWindowMinimised) {
   Desktop& d = t_.Make();
   ASSERT_TRUE(d.Start(""));
