@@ -1,6 +1,7 @@
 // The service's own reply lines as its clients read them (SCANROWS rows, on-access
-// detections), from arbitrary bytes: what is taken lies inside the line, and what the
-// writer makes is read back as written.
+// detections) and the SCANROWS request's argument as the service reads it, from arbitrary
+// bytes: what is taken lies inside the line, a request never raises the service's limits,
+// and what the writer makes is read back as written.
 #include <cstdlib>
 #include <string>
 
@@ -17,6 +18,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zefo::OnAccessDetection again;
     if (!zefo::ParseOnAccessLine(zefo::OnAccessLine(d), &again) || again.host_path != d.host_path ||
         again.name != d.name || again.action != d.action || again.denied != d.denied) {
+      std::abort();
+    }
+  }
+  const zefo::StageOptions service;
+  zefo::ScanRowsRequest request;
+  if (zefo::ParseScanRowsArgument(line, service, &request)) {
+    const zefo::ScanLimits& l = request.stage.limits;
+    if (request.path.size() > line.size() || line.compare(line.size() - request.path.size(), std::string::npos,
+                                                          request.path) != 0) {
+      std::abort();
+    }
+    if (l.max_file_size > service.limits.max_file_size || l.max_scan_size > service.limits.max_scan_size ||
+        l.max_files > service.limits.max_files || l.max_recursion > service.limits.max_recursion ||
+        l.max_scan_time_ms > service.limits.max_scan_time_ms) {
+      std::abort();
+    }
+    const char entry = request.entry == zefo::Entry::kRealTime ? 'r' : 'f';
+    zefo::ScanRowsRequest again;
+    if (request.path.compare(0, 2, "--") != 0 &&
+        (!zefo::ParseScanRowsArgument(zefo::ScanRowsArgument(request.options, entry, request.path), service, &again) ||
+         again.path != request.path || again.entry != request.entry)) {
       std::abort();
     }
   }

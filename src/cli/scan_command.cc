@@ -55,6 +55,7 @@ struct ScanOptions {
   bool alert_exceeds_max = false;  // what could not be fully scanned is a detection
   bool cache = true;               // files found clean before and unchanged are not read
   StageOptions stage;              // the unpacker's limits and alerts
+  std::vector<std::string> stage_arguments;  // those options and --all-match as given, for the service
   ScanKind history_kind = ScanKind::kCommandLine;
   Exclusions exclusions;  // the AppFolder's Exclusions.txt
   std::vector<std::string> paths;
@@ -332,7 +333,7 @@ int RunServiceScan(CliContext& ctx, const ScanOptions& o, const std::vector<std:
     record.targets.push_back(machine);
     std::string error;
     const bool ok = ScanThroughService(
-        o.service, ScanRowsArgument(o.settings, o.entry == Entry::kRealTime ? 'r' : 'f', host),
+        o.service, ScanRowsArgument(o.settings, o.entry == Entry::kRealTime ? 'r' : 'f', host, o.stage_arguments),
         [&](const ServiceRow& r) {
           DetectionRecord row;
           const size_t member = r.host_path.find("|> ");
@@ -381,7 +382,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (a == "--fix=quarantine") o.fix = FixMode::kQuarantine;
     else if (a == "--fix=delete") o.fix = FixMode::kDelete;
     else if (a.rfind("--db=", 0) == 0) o.db = ctx.MachinePath(a.substr(5)), o.db_given = true;
-    else if (a == "--all-match") o.all_match = true;
+    else if (a == "--all-match") o.all_match = true, o.stage_arguments.push_back(a);
     else if (a == "--detect-pua") o.detect_pua = true;
     else if (a == "--service") o.service = kDefaultServiceSocket;
     else if (a == "--show-excluded") o.show_excluded = true;
@@ -391,6 +392,7 @@ int RunScan(CliContext& ctx, const CommandArgs& args) {
     else if (IsStageOption(a)) {
       std::string error;
       if (!SetStageOption(a, &o.stage, &error)) return Usage(error);
+      o.stage_arguments.push_back(a);
     }
     else if (a == "--quick" || a == "--full") o.paths.push_back(a);  // the targets of those scans
     else if (a.rfind("--history-kind=", 0) == 0) {

@@ -23,9 +23,19 @@ struct CheckPool::Chunk {
 };
 
 CheckPool::CheckPool(int threads, FileCheckFn check, FileRowsFn on_rows)
-    : check_(std::move(check)), on_rows_(std::move(on_rows)), inline_(threads <= 1) {
+    : check_(std::move(check)),
+      on_rows_(std::move(on_rows)),
+      inline_(threads <= 1),
+      threads_(static_cast<size_t>(threads < 1 ? 1 : threads)) {
   for (int t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
 }
+
+CheckPool::CheckPool(CheckHelpers* helpers, FileCheckFn check, FileRowsFn on_rows)
+    : check_(std::move(check)),
+      on_rows_(std::move(on_rows)),
+      inline_(helpers->count() < 1),
+      helpers_(helpers),
+      threads_(static_cast<size_t>(helpers->count() < 1 ? 1 : helpers->count() + 1)) {}
 
 CheckPool::CheckPool(int threads, CheckFn check, RowsFn on_rows)
     : CheckPool(
@@ -40,6 +50,7 @@ CheckPool::~CheckPool() {
   }
   work_ready_.notify_all();
   for (std::thread& t : workers_) t.join();
+  if (helpers_) helpers_->Join();
 }
 
 void CheckPool::Add(PoolFile file) {
@@ -57,10 +68,16 @@ void CheckPool::Add(PoolFile file) {
 void CheckPool::Seal() {
   std::unique_lock<std::mutex> lock(mu_);
   chunks_.push_back(std::move(open_));
-  work_ready_.notify_one();
+  if (helpers_) {
+    lock.unlock();  // the task may run here and now
+    helpers_->Run([this] { Help(); });
+    lock.lock();
+  } else {
+    work_ready_.notify_one();
+  }
   while (chunks_.size() - claimed_ >= kLookahead) CheckOne(lock);
   PassOnDone(lock);
-  const size_t limit = (workers_.size() + 1) * kChunksPerThread;
+  const size_t limit = threads_ * kChunksPerThread;
   while (chunks_.size() >= limit) {  // a slow first chunk: the rest wait with their rows
     caller_waits_ = true;
     chunk_done_.wait(lock, [this] { return chunks_.front()->done; });
@@ -115,6 +132,13 @@ void CheckPool::PassOnDone(std::unique_lock<std::mutex>& lock) {
     }
     lock.lock();
   }
+}
+
+void CheckPool::Help() {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (claimed_ == chunks_.size()) return;  // the caller took it
+  CheckNext(lock);
+  if (caller_waits_) chunk_done_.notify_one();
 }
 
 void CheckPool::Work() {

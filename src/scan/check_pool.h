@@ -34,6 +34,19 @@ struct PoolFile {
   bool decided = false;
 };
 
+// Threads a pool may borrow instead of starting its own (a service's workers).
+class CheckHelpers {
+ public:
+  virtual ~CheckHelpers() = default;
+  // How many threads may help besides the caller's.
+  virtual int count() const = 0;
+  // Runs task on a helping thread, soon or late, or on the caller's own thread inside Run;
+  // a task given after Join began may be dropped. The pool never waits for a task to start.
+  virtual void Run(std::function<void()> task) = 0;
+  // Returns once no task runs and none will start.
+  virtual void Join() = 0;
+};
+
 class CheckPool {
  public:
   // check(file, sink) puts a file's rows into sink; on_rows(file, rows) takes them, once for
@@ -46,6 +59,8 @@ class CheckPool {
 
   CheckPool(int threads, FileCheckFn check, FileRowsFn on_rows);
   CheckPool(int threads, CheckFn check, RowsFn on_rows);
+  // The caller and the threads helpers lends (each chunk of files one task of theirs).
+  CheckPool(CheckHelpers* helpers, FileCheckFn check, FileRowsFn on_rows);
   ~CheckPool();  // finishes every file handed in
   CheckPool(const CheckPool&) = delete;
   CheckPool& operator=(const CheckPool&) = delete;
@@ -65,6 +80,7 @@ class CheckPool {
   struct Chunk;
   void Seal();                                     // the open chunk goes to the workers
   void Work();                                     // a worker's loop
+  void Help();                                     // a helper's task: the next waiting chunk
   void CheckOne(std::unique_lock<std::mutex>&);    // the caller checks the next waiting chunk
   void CheckNext(std::unique_lock<std::mutex>&);   // claims it, checks it outside the lock
   void PassOnDone(std::unique_lock<std::mutex>&);  // the leading finished chunks, in order
@@ -72,6 +88,8 @@ class CheckPool {
   const FileCheckFn check_;
   const FileRowsFn on_rows_;
   const bool inline_;
+  CheckHelpers* const helpers_ = nullptr;
+  const size_t threads_;  // the caller's and the workers' or helpers'
   std::unique_ptr<Chunk> open_;  // being filled by the caller
   std::mutex mu_;
   std::condition_variable work_ready_, chunk_done_;

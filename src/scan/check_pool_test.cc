@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -77,6 +80,81 @@ TEST(CheckPoolTest, TheMemoOfTheWalkReachesTheCheck) {
   pool.Finish();
   ASSERT_EQ(seen.size(), 200u);
   for (const auto& [n, memo] : seen) EXPECT_EQ(memo, n < 100 ? &first : &second) << n;
+}
+
+// Lends one thread of its own, or none that ever starts a task (every task is dropped at Join).
+class LentThread : public CheckHelpers {
+ public:
+  explicit LentThread(bool runs) : runs_(runs) {
+    if (runs_) thread_ = std::thread([this] { Loop(); });
+  }
+  ~LentThread() override { Join(); }
+  int count() const override { return 1; }
+  void Run(std::function<void()> task) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++given;
+    tasks_.push_back(std::move(task));
+    ready_.notify_one();
+  }
+  void Join() override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      closed_ = true;
+      ready_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+    tasks_.clear();
+  }
+  int given = 0;  // tasks offered
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      ready_.wait(lock, [this] { return closed_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+  const bool runs_;
+  std::mutex mu_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+  bool closed_ = false;
+  std::thread thread_;
+};
+
+TEST(CheckPoolTest, LentThreadsShareTheWorkAndAreNeverWaitedFor) {
+  for (bool runs : {true, false}) {
+    LentThread lent(runs);
+    std::vector<std::string> printed;
+    std::set<std::thread::id> checkers;
+    std::mutex mu;
+    {
+      CheckPool pool(
+          &lent,
+          [&](const PoolFile& f, ResultSink* sink) {
+            {
+              std::lock_guard<std::mutex> lock(mu);
+              checkers.insert(std::this_thread::get_id());
+            }
+            Check(f.path, f.memo, sink);
+          },
+          [&](const PoolFile&, const std::vector<DetectionRecord>& rows) {
+            for (const DetectionRecord& r : rows) printed.push_back(r.path);
+          });
+      for (int n = 0; n < 3000; ++n) pool.Add(std::to_string(n), nullptr);
+    }
+    std::vector<std::string> expected;
+    for (int n = 0; n < 3000; n += 3) expected.push_back(std::to_string(n));
+    EXPECT_EQ(printed, expected) << runs;
+    EXPECT_GT(lent.given, 0) << "each chunk is offered";
+    EXPECT_EQ(checkers.size(), runs ? 2u : 1u) << runs;
+  }
 }
 
 }  // namespace

@@ -9,23 +9,23 @@
 namespace zefo {
 
 ScanJob::ScanJob(ScanJobSetup setup) : setup_(std::move(setup)) {
-  pool_ = std::make_unique<CheckPool>(
-      setup_.threads,
-      [this](const PoolFile& file, ResultSink* sink) {
-        if (setup_.check && !stopped_) setup_.check(file, sink);
-      },
-      [this](const PoolFile& file, const std::vector<DetectionRecord>& rows) {
-        if (file.decided) {
-          const FileOutcome o = std::move(decided_.front());
-          decided_.pop_front();
-          Tell(o);
-          return;
-        }
-        WalkItem item;
-        item.machine = file.path;
-        item.host = file.host;
-        Tell(OutcomeOfRows(item, rows));
-      });
+  CheckPool::FileCheckFn check = [this](const PoolFile& file, ResultSink* sink) {
+    if (setup_.check && !stopped_) setup_.check(file, sink);
+  };
+  CheckPool::FileRowsFn rows = [this](const PoolFile& file, const std::vector<DetectionRecord>& given) {
+    if (file.decided) {
+      const FileOutcome o = std::move(decided_.front());
+      decided_.pop_front();
+      Tell(o);
+      return;
+    }
+    WalkItem item;
+    item.machine = file.path;
+    item.host = file.host;
+    Tell(OutcomeOfRows(item, given));
+  };
+  pool_ = setup_.helpers ? std::make_unique<CheckPool>(setup_.helpers, std::move(check), std::move(rows))
+                         : std::make_unique<CheckPool>(setup_.threads, std::move(check), std::move(rows));
 }
 
 ScanJob::~ScanJob() = default;

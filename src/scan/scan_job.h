@@ -26,6 +26,8 @@ struct ScanJobSetup {
   // and the identity the listing told).
   std::function<void(const PoolFile& file, ResultSink* sink)> check;
   int threads = 1;
+  // Lends the threads that check besides the caller's instead (threads is then not asked).
+  CheckHelpers* helpers = nullptr;
   bool filter_by_extension = false;  // "Filter by Extention"
   bool identities = true;            // files reach the check with their identities (the cache uses them)
   // Whether the exclusions leave a file or folder out; none: nothing is.

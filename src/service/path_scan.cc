@@ -5,173 +5,102 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/walk_memo.h"
 #include "scan/scan_outcome.h"
-#include "scan/walker.h"
 #include "service/tree_walk.h"
+#include "service/worker_helpers.h"
 #include "unpack/content_kind.h"
 
 namespace zefo {
-namespace {
 
-using Target = WalkItem;
-
-// One command's walk: what it found, and whether it is to stop.
-class Walk {
- public:
-  Walk(const ScanScope& scope, CommandKind kind) : scope_(scope), kind_(kind), memo_(scope.fs) {}
-
-  void Folder(const Target& folder) {
-    WalkCalls calls;
-    calls.stop = [this] { return Stopped(); };
-    calls.identities = scope_.engine->pipeline->environment().cache != nullptr;
-    if (scope_.exclusions) calls.leaves_out = [this](const Target& t) { return scope_.exclusions->Excludes(t.host); };
-    calls.excluded = [this](const Target& t) { Skip(t); };
-    calls.unreadable = [this](const Target& f, const Status&) { Error(f.host, "Access denied"); };
-    calls.file = [this](const Target& f) {
-      if (!group_) return File(f);
-      chunk_.push_back(f);
-      if (chunk_.size() == kChunkFiles) Hand();
-    };
-    Walker(scope_.fs, std::move(calls)).WalkFolder(folder);
+ScanJobSetup ServiceJobSetup(const ScanScope& scope, VerdictPipeline* pipeline, Entry entry) {
+  ScanJobSetup s;
+  s.fs = scope.fs;
+  s.identities = pipeline->environment().cache != nullptr;
+  s.check = [pipeline, entry, cancelled = scope.cancelled](const PoolFile& f, ResultSink* sink) {
+    if (cancelled && cancelled()) return;  // what was handed in is not read for a client gone
+    pipeline->Check(f.path, entry, sink, f.memo, f.identified ? &f.identity : nullptr);
+  };
+  if (scope.exclusions) {
+    s.leaves_out = [exclusions = scope.exclusions](const WalkItem& item) { return exclusions->Excludes(item.host); };
   }
+  s.stop = [cancelled = scope.cancelled] { return cancelled && cancelled(); };
+  return s;
+}
 
-  // Checks one file and gives its lines; false when it could not be read.
-  void File(const Target& f) {
-    if (faccessat(AT_FDCWD, f.host.c_str(), R_OK, AT_EACCESS) != 0) {
-      Error(f.host, errno == ENOENT ? "No such file or folder" : "Access denied");
-      return;
-    }
-    if (scope_.tally) ++scope_.tally->scanned;
-    std::vector<SkipReason> skipped;
-    std::vector<std::string> names = CheckFileNames(*scope_.engine, f.machine, &memo_, Entry::kFile, &skipped,
-                                                    f.identified ? &f.identity : nullptr);
-    if (scope_.tally && !skipped.empty()) ++scope_.tally->skipped;
-    if (scope_.alert_exceeds_max) {
-      for (SkipReason reason : skipped) names.push_back(LimitsExceededName(reason));
-    }
-    if (names.empty()) return;
-    found_ = true;
-    if (scope_.tally) scope_.tally->Detected(f.host, names.front());
-    if (kind_ == CommandKind::kAllMatchScan) {
-      for (const std::string& n : names) scope_.reply(ScanReply::Found(f.host, n));
-    } else {
-      scope_.reply(ScanReply::Found(f.host, names.front()));
-    }
-  }
-
-  bool Excluded(const Target& t) {
-    if (!scope_.exclusions || !scope_.exclusions->Excludes(t.host)) return false;
-    Skip(t);
-    return true;
-  }
-
-  void Skip(const Target& t) {
-    if (scope_.tally) ++scope_.tally->excluded;
-    scope_.reply(ScanReply::Excluded(t.host));
-  }
-
-  void Error(const std::string& host, const std::string& why) {
-    failed_ = true;
-    scope_.reply(ScanReply::Error(host, why));
-  }
-
-  // MULTISCAN: the folder's files go to the pool's workers in chunks.
-  void Spread(const Target& folder) {
-    WorkPool::Group group(scope_.pool);
-    group_ = &group;
-    Folder(folder);
-    Hand();
-    group.Wait();
-    group_ = nullptr;
-  }
-
-  bool found() const { return found_; }
-  bool failed() const { return failed_; }
-
- private:
-  static constexpr size_t kChunkFiles = 32;
-
-  // SCAN and ALLMATCHSCAN end a folder's walk at the first detection.
-  bool Stopped() const {
-    if (scope_.cancelled && scope_.cancelled()) return true;
-    return found_ && (kind_ == CommandKind::kScan || kind_ == CommandKind::kAllMatchScan);
-  }
-
-  void Hand() {
-    if (chunk_.empty()) return;
-    group_->Run([this, files = std::move(chunk_)] {
-      std::unique_ptr<FsIdentityScope> as;
-      if (scope_.identity) {
-        as = std::make_unique<FsIdentityScope>(*scope_.identity);
-        if (!as->ok()) {
-          for (const Target& f : files) Error(f.host, "Access denied");
-          return;
-        }
-      }
-      for (const Target& f : files) {
-        if (scope_.cancelled && scope_.cancelled()) return;
-        File(f);
-      }
-    });
-    chunk_.clear();
-  }
-
-  const ScanScope& scope_;
-  const CommandKind kind_;
-  WalkMemo memo_;
-  std::atomic<bool> found_{false}, failed_{false};
-  WorkPool::Group* group_ = nullptr;
-  std::vector<Target> chunk_;
-};
-
-}  // namespace
+void TallyCounts(const ScanCounts& counts, ScanTally* tally) {
+  if (!tally) return;
+  tally->scanned += counts.scanned;
+  tally->excluded += counts.excluded;
+  tally->skipped += counts.not_fully_scanned;
+}
 
 void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path) {
   if (path.empty() || path[0] != '/') {
     scope.reply(ScanReply::Error(path, "Not an absolute path"));
     return;
   }
-  Target top;
+  WalkItem top;
   top.host = TidyHostPath(path);
   top.machine = scope.fs->ToMachinePath(path);
-  Walk walk(scope, kind);
-  if (walk.Excluded(top)) return;
-  struct stat st;
-  if (stat(top.host.c_str(), &st) != 0) {
-    walk.Error(top.host, errno == EACCES ? "Access denied" : errno == ENOENT || errno == ENOTDIR
-                                                                 ? "No such file or folder"
-                                                                 : std::strerror(errno));
-    return;
+  // ALLMATCHSCAN asks the stages for every name.
+  VerdictPipeline* pipeline = scope.engine->pipeline.get();
+  std::optional<VerdictPipeline> every;
+  const bool all_match = kind == CommandKind::kAllMatchScan;
+  if (all_match) {
+    PipelineEnvironment env = pipeline->environment();
+    env.stage_options.all_match = true;
+    pipeline = &every.emplace(std::move(env));
   }
-  if (top.machine.empty()) {
-    walk.Error(top.host, "Not on a drive of the machine");
-    return;
+  ScanJobSetup setup = ServiceJobSetup(scope, pipeline, Entry::kFile);
+  const std::function<bool(const WalkItem&)> excludes = setup.leaves_out;
+  // MULTISCAN checks on the service's workers; the others on this thread, so that SCAN and
+  // ALLMATCHSCAN end a folder's walk at its first file named.
+  std::unique_ptr<WorkerHelpers> helpers;
+  if (kind == CommandKind::kMultiScan && scope.pool) {
+    helpers = std::make_unique<WorkerHelpers>(scope.pool, scope.identity);
+    setup.helpers = helpers.get();
   }
-  if (S_ISDIR(st.st_mode)) {
-    if (faccessat(AT_FDCWD, top.host.c_str(), R_OK | X_OK, AT_EACCESS) != 0) {
-      walk.Error(top.host, "Access denied");
-      return;
+  const bool ends_at_found = kind == CommandKind::kScan || all_match;
+  bool found = false, failed = false;
+  setup.stop = [&found, ends_at_found, cancelled = setup.stop] { return (ends_at_found && found) || cancelled(); };
+  setup.outcome = [&](const FileOutcome& o) {
+    for (const ScanReply& r : PathReplies(o, all_match, scope.alert_exceeds_max)) {
+      found = found || r.kind == ReplyKind::kFound;
+      failed = failed || r.kind == ReplyKind::kError;
+      if (r.kind == ReplyKind::kFound && scope.tally) scope.tally->Detected(r.subject, r.detail);
+      scope.reply(r);
     }
-    if (kind == CommandKind::kMultiScan && scope.pool) {
-      walk.Spread(top);
-    } else {
-      walk.Folder(top);
+  };
+  const auto fail = [&](const std::string& why) { scope.reply(ScanReply::Error(top.host, why)); };
+  bool folder = false;
+  const bool excluded = excludes && excludes(top);
+  if (!excluded) {
+    struct stat st;
+    if (stat(top.host.c_str(), &st) != 0) {
+      return fail(errno == EACCES                      ? "Access denied"
+                  : errno == ENOENT || errno == ENOTDIR ? "No such file or folder"
+                                                        : std::strerror(errno));
     }
-  } else if (S_ISREG(st.st_mode)) {
-    walk.File(top);
-  } else {
-    walk.Error(top.host, "Not a regular file or folder");
-    return;
+    if (top.machine.empty()) return fail("Not on a drive of the machine");
+    folder = S_ISDIR(st.st_mode);
+    if (!folder && !S_ISREG(st.st_mode)) return fail("Not a regular file or folder");
+    if (folder && faccessat(AT_FDCWD, top.host.c_str(), R_OK | X_OK, AT_EACCESS) != 0) return fail("Access denied");
   }
-  if (!walk.found() && !walk.failed()) scope.reply(ScanReply::Clean(top.host));
+  top.folder = folder;
+  {
+    ScanJob job(std::move(setup));
+    job.Scan(top, folder);
+    TallyCounts(job.counts(), scope.tally);
+  }
+  if (!excluded && !found && !failed) scope.reply(ScanReply::Clean(top.host));
 }
 
 std::string DescriptorCheckPath(int fd, bool use_own_name, const std::string& names_folder) {

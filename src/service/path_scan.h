@@ -13,6 +13,7 @@
 
 #include "core/exclusions.h"
 #include "platform/file_system.h"
+#include "scan/scan_job.h"
 #include "service/command.h"
 #include "service/descriptor_file_system.h"
 #include "service/peer_identity.h"
@@ -38,7 +39,7 @@ struct ScanScope {
   const EngineGeneration* engine = nullptr;
   FileSystem* fs = nullptr;
   const Exclusions* exclusions = nullptr;
-  WorkPool* pool = nullptr;                 // MULTISCAN spreads a folder's files over it
+  WorkPool* pool = nullptr;                 // MULTISCAN spreads a folder's files over its workers
   const PeerCredentials* identity = nullptr;  // taken by each worker a MULTISCAN uses; null: none
   std::function<void(const ScanReply& reply)> reply;  // one reply; called from any worker
   std::function<bool()> cancelled;                    // the client is gone or the service stops
@@ -49,8 +50,15 @@ struct ScanScope {
   bool alert_exceeds_max = false;  // a file not fully scanned is a Heuristics.Limits.Exceeded detection
 };
 
-// Runs a path command on path (as sent); the calling thread already has the client's identity.
+// Runs a path command on path (as sent) as one scan job, its replies a view of the job's
+// outcomes (PathReplies); the calling thread already has the client's identity.
 void ScanPath(const ScanScope& scope, CommandKind kind, const std::string& path);
+
+// The scan job of a path command or SCANROWS: the scope's file system, exclusions and stop,
+// each file checked by pipeline at entry (none once the client is gone).
+ScanJobSetup ServiceJobSetup(const ScanScope& scope, VerdictPipeline* pipeline, Entry entry);
+// Adds a job's counts to the history's tally (none: nothing is counted).
+void TallyCounts(const ScanCounts& counts, ScanTally* tally);
 
 // Checks the regular file open as fd (a stream kept by the service, or a descriptor the
 // client passed) and gives one line: "LABEL: NAME FOUND", "LABEL: OK" or an error. The checks

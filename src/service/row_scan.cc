@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "scan/scan_job.h"
 #include "service/tree_walk.h"
+#include "unpack/limit_options.h"
 
 namespace zefo {
 namespace {
@@ -21,10 +23,13 @@ std::string HostPathOf(const WalkItem& file, const DetectionRecord& row) {
 
 }  // namespace
 
-std::string ScanRowsArgument(const Settings& options, char entry, const std::string& host_path) {
+std::string ScanRowsArgument(const Settings& options, char entry, const std::string& host_path,
+                             const std::vector<std::string>& stage_options) {
   std::string a;
   for (int box = 1; box <= kOptionCount; ++box) a += static_cast<char>('0' + (options.Get(box) % 10));
-  return a + entry + " " + host_path;
+  a += entry;
+  for (const std::string& option : stage_options) a += " " + option;
+  return a + " " + host_path;
 }
 
 bool ParseRowLine(const std::string& line, std::string* size, std::string* name, std::string* path, bool* skipped) {
@@ -47,57 +52,71 @@ bool ParseRowLine(const std::string& line, std::string* size, std::string* name,
   return true;
 }
 
-void ScanRows(const ScanScope& scope, const std::string& argument) {
+bool ParseScanRowsArgument(const std::string& argument, const StageOptions& service, ScanRowsRequest* out) {
   const size_t blank = argument.find(' ');
   if (blank != kOptionCount + 1 || argument.find_first_not_of("0123456789") < kOptionCount ||
       (argument[kOptionCount] != 'f' && argument[kOptionCount] != 'r')) {
+    return false;
+  }
+  for (int box = 1; box <= kOptionCount; ++box) out->options.Store(box, argument[box - 1] - '0');
+  out->entry = argument[kOptionCount] == 'r' ? Entry::kRealTime : Entry::kFile;
+  StageOptions asked = service;
+  size_t at = blank + 1;
+  while (argument.compare(at, 2, "--") == 0) {
+    const size_t end = argument.find(' ', at);
+    if (end == std::string::npos) return false;
+    const std::string option = argument.substr(at, end - at);
+    std::string error;
+    if (option == "--all-match") asked.all_match = true;
+    else if (!IsStageOption(option) || !SetStageOption(option, &asked, &error)) return false;
+    at = end + 1;
+  }
+  // A client may lower the service's limits, never raise them (0 is no limit).
+  const auto lower = [](auto own, auto wanted) { return own == 0 ? wanted : wanted == 0 ? own : std::min(own, wanted); };
+  ScanLimits& l = asked.limits;
+  const ScanLimits& s = service.limits;
+  l.max_recursion = lower(s.max_recursion, l.max_recursion);
+  l.max_files = lower(s.max_files, l.max_files);
+  l.max_file_size = lower(s.max_file_size, l.max_file_size);
+  l.max_scan_size = lower(s.max_scan_size, l.max_scan_size);
+  l.max_scan_time_ms = lower(s.max_scan_time_ms, l.max_scan_time_ms);
+  out->stage = asked;
+  out->path = argument.substr(at);
+  return true;
+}
+
+void ScanRows(const ScanScope& scope, const std::string& argument) {
+  PipelineEnvironment env = scope.engine->pipeline->environment();
+  ScanRowsRequest request;
+  if (!ParseScanRowsArgument(argument, env.stage_options, &request)) {
     scope.reply(ScanReply::RowLine("ERROR the request is not OPTIONS PATH"));
     scope.reply(ScanReply::RowLine("SUMMARY 0 0 0"));
     return;
   }
-  Settings options;
-  for (int box = 1; box <= kOptionCount; ++box) options.Store(box, argument[box - 1] - '0');
-  const Entry entry = argument[kOptionCount] == 'r' ? Entry::kRealTime : Entry::kFile;
-  const std::string path = argument.substr(blank + 1);
+  const std::string& path = request.path;
   struct stat st;
   if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0) {
     scope.reply(ScanReply::RowLine("ERROR " + path + ": " + (errno == EACCES ? "Access denied" : "No such file or folder")));
     scope.reply(ScanReply::RowLine("SUMMARY 0 0 0"));
     return;
   }
-  PipelineEnvironment env = scope.engine->pipeline->environment();
-  env.options = [options] { return options; };
+  env.options = [options = request.options] { return options; };
+  env.stage_options = request.stage;
   VerdictPipeline pipeline(std::move(env));
-  ScanJobSetup setup;
-  setup.fs = scope.fs;
-  setup.filter_by_extension = options.On(Option::kFilterByExtension);
-  setup.identities = pipeline.environment().cache != nullptr;
-  setup.check = [&](const PoolFile& f, ResultSink* sink) {
-    pipeline.Check(f.path, entry, sink, f.memo, f.identified ? &f.identity : nullptr);
-  };
-  if (scope.exclusions) {
-    setup.leaves_out = [&](const WalkItem& item) { return scope.exclusions->Excludes(item.host); };
-  }
-  setup.stop = [&] { return scope.cancelled && scope.cancelled(); };
-  setup.file_reached = [&] {
-    if (scope.tally) ++scope.tally->scanned;
-  };
+  ScanJobSetup setup = ServiceJobSetup(scope, &pipeline, request.entry);
+  setup.filter_by_extension = request.options.On(Option::kFilterByExtension);
   setup.outcome = [&](const FileOutcome& o) {
     if (o.outcome == Outcome::kExcluded) {
-      if (scope.tally) ++scope.tally->excluded;
       scope.reply(ScanReply::RowLine("EXCLUDED " + o.file.host));
       return;
     }
-    bool skipped = false;
     for (const ObjectOutcome& object : o.objects) {
       const DetectionRecord& row = object.row;
       const std::string host = HostPathOf(o.file, row);
       scope.reply(ScanReply::RowLine((object.skipped ? "SKIP " : "ROW ") + row.size + " " +
                                      std::to_string(row.name.size()) + ":" + row.name + host));
       if (scope.tally && !object.skipped) scope.tally->Detected(host, row.name);
-      skipped = skipped || object.skipped;
     }
-    if (scope.tally && skipped) ++scope.tally->skipped;  // once a file
   };
   ScanJob job(std::move(setup));
   WalkItem top;
@@ -106,8 +125,9 @@ void ScanRows(const ScanScope& scope, const std::string& argument) {
   top.folder = S_ISDIR(st.st_mode);
   job.Scan(top, top.folder);
   const ScanCounts& counts = job.counts();
-  const uint64_t scanned = counts.scanned, ignored = counts.ignored, excluded = counts.excluded;
-  scope.reply(ScanReply::RowLine("SUMMARY " + std::to_string(scanned) + " " + std::to_string(ignored) + " " + std::to_string(excluded)));
+  TallyCounts(counts, scope.tally);
+  scope.reply(ScanReply::RowLine("SUMMARY " + std::to_string(counts.scanned) + " " + std::to_string(counts.ignored) +
+                                 " " + std::to_string(counts.excluded)));
 }
 
 }  // namespace zefo

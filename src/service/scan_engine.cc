@@ -17,12 +17,9 @@ namespace {
 class NameCollector : public ResultSink {
  public:
   void AddDetectionRow(const DetectionRecord& row, int) override {
-    SkipReason reason;
     if (!IsSkipRow(row)) names.push_back(row.name);
-    else if (skipped) skipped->push_back(SkipReasonFromName(row.name, &reason) ? reason : SkipReason::kUnsupported);
   }
   std::vector<std::string> names;  // one file is checked on one thread
-  std::vector<SkipReason>* skipped = nullptr;
 };
 
 }  // namespace
@@ -99,10 +96,9 @@ bool ScanEngine::Load(std::string* error) {
 }
 
 std::vector<std::string> CheckFileNames(const EngineGeneration& g, const std::string& machine_path, WalkMemo* memo,
-                                        Entry entry, std::vector<SkipReason>* skipped, const FileIdentity* listed) {
+                                        Entry entry) {
   NameCollector rows;
-  rows.skipped = skipped;
-  g.pipeline->Check(machine_path, entry, &rows, memo, listed);
+  g.pipeline->Check(machine_path, entry, &rows, memo);
   return std::move(rows.names);
 }
 

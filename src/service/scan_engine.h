@@ -84,11 +84,8 @@ class ScanEngine {
 };
 
 // The detection names the pipeline gives one file (machine path): its archive members'
-// first, then its own; empty for a clean file. What the checks could not finish goes to
-// *skipped as reasons. listed: the file's identity as a walk's listing told it.
+// first, then its own; empty for a clean file.
 std::vector<std::string> CheckFileNames(const EngineGeneration& g, const std::string& machine_path,
-                                        WalkMemo* memo, Entry entry = Entry::kFile,
-                                        std::vector<SkipReason>* skipped = nullptr,
-                                        const FileIdentity* listed = nullptr);
+                                        WalkMemo* memo, Entry entry = Entry::kFile);
 
 }  // namespace zefo

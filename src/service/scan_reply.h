@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "scan/scan_outcome.h"
 
 namespace zefo {
 
@@ -28,5 +31,13 @@ struct ScanReply {
 
 // The reply's line as the client reads it.
 std::string ReplyText(const ScanReply& reply);
+
+// What a path command (SCAN, CONTSCAN, MULTISCAN, ALLMATCHSCAN) replies for one outcome of its
+// scan job, about the file's host path (an archive's objects name the archive): its names,
+// the first or every one (detections first, then with alert_exceeds_max
+// Heuristics.Limits.Exceeded.REASON for each object not fully scanned); "Access denied" for a
+// file or folder that cannot be read; "Excluded" for what the exclusions leave out. A clean
+// or ignored file, and one not fully scanned without the alert, give none.
+std::vector<ScanReply> PathReplies(const FileOutcome& outcome, bool every_name, bool alert_exceeds_max);
 
 }  // namespace zefo

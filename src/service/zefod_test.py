@@ -327,6 +327,75 @@ class NotFullyScanned(ServiceCase):
                 self.assertEqual((served.returncode, strip(served.stdout)), (alone.returncode, strip(alone.stdout)))
                 self.assertTrue(any("MaxFileSize" in l for l in strip(alone.stdout)))
 
+    def test_the_command_lines_limits_go_with_it_and_only_lower_the_services(self):
+        tree = os.path.join(self.svc.dir, "members")
+        os.makedirs(tree)
+        with open(os.path.join(tree, "mid.bin"), "wb") as f:
+            f.write(os.urandom(3 << 20))
+        subprocess.run(["zip", "-q", "-0", "-j", os.path.join(tree, "mid.zip"), os.path.join(tree, "mid.bin")], check=True)
+        with open(os.path.join(tree, "huge.zip"), "wb") as f:
+            f.write(b"PK\x03\x04" + os.urandom(6 << 20))
+        base = [CLI, "--app-folder=" + self.svc.app, "--machine=" + os.path.join(self.svc.dir, "machine"), "scan",
+                "--archives", "--show-skipped"]
+        strip = lambda out: sorted(l for l in out.splitlines() if l.endswith(" SKIPPED"))
+        served = lambda *o: strip(subprocess.run(base + list(o) + ["--service=" + self.svc.sock, tree],
+                                                 capture_output=True, text=True).stdout)
+        alone = lambda *o: strip(subprocess.run(base + list(o) + [tree], capture_output=True, text=True).stdout)
+        # The service's MaxFileSize is 5M: a lower one reaches it, a higher one does not.
+        self.assertEqual(served("--max-filesize=1M"), alone("--max-filesize=1M"))
+        self.assertEqual(served("--max-filesize=1M"),
+                         [os.path.join(tree, n) + ": MaxFileSize SKIPPED" for n in ("huge.zip", "mid.bin", "mid.zip")])
+        self.assertEqual(served("--max-filesize=50M"), alone("--max-filesize=5M"))
+        self.assertEqual(served(), [os.path.join(tree, "huge.zip") + ": MaxFileSize SKIPPED"])
+
+
+class AllMatch(unittest.TestCase):
+    """A ClamAV set of the service's own where a hash and a body signature name one file, and
+    two body signatures another: ALLMATCHSCAN gives one line for each name, SCAN the first;
+    a folder's walk ends at its first file named, with every name of it."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="zefod-allmatch-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        files, sigs = os.path.join(self.work, "files"), os.path.join(self.work, "sigs")
+        os.makedirs(files)
+        os.makedirs(sigs)
+        self.one, self.two = os.path.join(files, "one.txt"), os.path.join(files, "two.txt")
+        with open(self.one, "wb") as f:
+            f.write(b"zefo-allmatch-synthetic-sample-one\n")
+        with open(self.two, "wb") as f:
+            f.write(b"zefo-allmatch-synthetic-sample-two\n")
+        import hashlib
+        data = open(self.one, "rb").read()
+        with open(os.path.join(sigs, "test.hdb"), "w") as f:
+            f.write("%s:%d:Test.Hash.One\n" % (hashlib.md5(data).hexdigest(), len(data)))
+        with open(os.path.join(sigs, "test.ndb"), "w") as f:
+            f.write("Test.Body.Sample:0:*:%s\nTest.Body.Two:0:*:%s\n" % (b"allmatch-synthetic".hex(),
+                                                                        b"sample-two".hex()))
+        self.files = files
+        self.svc = Service("DatabaseDirectory %s\nCacheDirectory %s/cache\n" % (sigs, self.work))
+        self.addCleanup(self.svc.stop)
+
+    def test_every_name_of_a_file_is_a_line(self):
+        one, two = self.one.encode(), self.two.encode()
+        cases = [
+            (b"zSCAN " + one + b"\0", one + b": Test.Hash.One.UNOFFICIAL FOUND\0"),
+            (b"zALLMATCHSCAN " + one + b"\0",
+             one + b": Test.Hash.One.UNOFFICIAL FOUND\0" + one + b": Test.Body.Sample.UNOFFICIAL FOUND\0"),
+            (b"nALLMATCHSCAN " + two + b"\n",
+             two + b": Test.Body.Sample.UNOFFICIAL FOUND\n" + two + b": Test.Body.Two.UNOFFICIAL FOUND\n"),
+            (b"zCONTSCAN " + two + b"\0", two + b": Test.Body.Sample.UNOFFICIAL FOUND\0"),
+        ]
+        for request, reply in cases:
+            with self.subTest(request=request):
+                self.assertEqual(self.svc.ask(request), reply)
+        lines = self.svc.ask(b"zALLMATCHSCAN " + self.files.encode() + b"\0").split(b"\0")[:-1]
+        first = lines[0].split(b": ")[0]
+        self.assertIn(first, (one, two))
+        self.assertEqual(len(lines), 2)
+        self.assertTrue(all(l.startswith(first + b": ") for l in lines), lines)
+        self.assertEqual(len(self.svc.ask(b"zCONTSCAN " + self.files.encode() + b"\0").split(b"\0")[:-1]), 2)
+
 
 @unittest.skipUnless(shutil.which("clamdscan"), "clamdscan is not installed")
 class Clamdscan(ServiceCase):
