@@ -288,14 +288,14 @@ std::vector<std::string> SetMatcher::Match(const MatchRequest& req) const {
       if (!s.done && !text->empty() && view_->pattern_count()) s.Body(*text, true);
     }
   } else {
-    s.FileHashes(req.bytes);
-    s.PeHashes();
-    if (!s.done && view_->pattern_count()) {
-      s.Body(req.bytes, false);
-      if (!s.done && s.facts.type == ObjectType::kText) {
-        const std::string norm = NormaliseText(req.bytes);
-        s.Body(norm, true);
-      }
+    // The order names come in: the raw bytes' patterns, the object's hashes, then the
+    // patterns of a text's normalised form.
+    if (view_->pattern_count()) s.Body(req.bytes, false);
+    if (!s.done) s.FileHashes(req.bytes);
+    if (!s.done) s.PeHashes();
+    if (!s.done && view_->pattern_count() && s.facts.type == ObjectType::kText) {
+      const std::string norm = NormaliseText(req.bytes);
+      s.Body(norm, true);
     }
   }
   std::vector<std::string> out;

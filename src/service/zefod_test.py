@@ -379,9 +379,10 @@ class AllMatch(unittest.TestCase):
     def test_every_name_of_a_file_is_a_line(self):
         one, two = self.one.encode(), self.two.encode()
         cases = [
-            (b"zSCAN " + one + b"\0", one + b": Test.Hash.One.UNOFFICIAL FOUND\0"),
+            # Patterns name a file before its hash does, as in clamd.
+            (b"zSCAN " + one + b"\0", one + b": Test.Body.Sample.UNOFFICIAL FOUND\0"),
             (b"zALLMATCHSCAN " + one + b"\0",
-             one + b": Test.Hash.One.UNOFFICIAL FOUND\0" + one + b": Test.Body.Sample.UNOFFICIAL FOUND\0"),
+             one + b": Test.Body.Sample.UNOFFICIAL FOUND\0" + one + b": Test.Hash.One.UNOFFICIAL FOUND\0"),
             (b"nALLMATCHSCAN " + two + b"\n",
              two + b": Test.Body.Sample.UNOFFICIAL FOUND\n" + two + b": Test.Body.Two.UNOFFICIAL FOUND\n"),
             (b"zCONTSCAN " + two + b"\0", two + b": Test.Body.Sample.UNOFFICIAL FOUND\0"),
