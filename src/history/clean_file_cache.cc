@@ -142,6 +142,11 @@ void CleanFileCache::RememberClean(std::string_view fact) {
   learned_.push_back(d);
 }
 
+bool CleanFileCache::Empty() {
+  std::shared_lock lock(mu_);
+  return entries_.empty();
+}
+
 size_t CleanFileCache::size() const {
   std::shared_lock lock(mu_);
   return entries_.size();

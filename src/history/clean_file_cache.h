@@ -33,6 +33,7 @@ class CleanFileCache : public VerdictCache {
 
   bool KnownClean(std::string_view fact) override;
   void RememberClean(std::string_view fact) override;
+  bool Empty() override;  // nothing loaded (what was learned since is not looked up before a save)
 
   // Writes the merged cache (its folder made when missing) when this program learned or
   // used anything since it loaded or last saved. False when it could not be written; what
