@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <cstring>
 
 #include "platform/linux/app_folder.h"
-#include "platform/linux/linux_file.h"
 
 namespace zefo {
 namespace {
@@ -62,32 +63,33 @@ CleanFileCache::CleanFileCache(std::string host_path, uint32_t today) : path_(st
 }
 
 bool CleanFileCache::Read(std::vector<Entry>* entries, SipKey* key) const {
-  std::unique_ptr<File> file;
-  if (!OpenHostFile(path_, path_, O_RDONLY | O_NOFOLLOW, &file).ok()) return false;
-  const int64_t size = file->Size();
-  uint8_t header[kHeaderBytes];
-  bool ok = size >= static_cast<int64_t>(kHeaderBytes) &&
-            file->ReadAt(0, header, kHeaderBytes) == static_cast<int64_t>(kHeaderBytes) &&
-            std::memcmp(header, kMagic, sizeof(kMagic)) == 0 && Get32(header + 8) == kFormatVersion;
-  const uint64_t count = ok ? Get32(header + 12) : 0;
-  ok = ok && count <= kMaxEntries && static_cast<uint64_t>(size) == kHeaderBytes + count * kEntryBytes;
-  std::string body;
-  if (ok) {
-    body.resize(count * kEntryBytes);
-    ok = file->ReadAt(kHeaderBytes, body.data(), static_cast<int64_t>(body.size())) ==
-         static_cast<int64_t>(body.size());
-  }
-  if (!ok) return false;
+  // Mapped, not copied: the entries are read once, straight from the file's pages.
+  const int fd = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kHeaderBytes) &&
+                     static_cast<uint64_t>(st.st_size) <= kHeaderBytes + uint64_t{kMaxEntries} * kEntryBytes;
+  const size_t size = sized ? static_cast<size_t>(st.st_size) : 0;
+  void* m = sized ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  close(fd);
+  if (m == MAP_FAILED) return false;
+  const auto* header = static_cast<const uint8_t*>(m);
+  const uint64_t count = Get32(header + 12);
+  bool ok = std::memcmp(header, kMagic, sizeof(kMagic)) == 0 && Get32(header + 8) == kFormatVersion &&
+            count <= kMaxEntries && size == kHeaderBytes + count * kEntryBytes;
   SipKey file_key;
   std::memcpy(file_key.data(), header + 16, file_key.size());
-  if (SipHash64(file_key, body) != Get64(header + 32)) return false;
-  std::vector<Entry> read(count);
-  const auto* p = reinterpret_cast<const uint8_t*>(body.data());
-  for (size_t i = 0; i < count; ++i, p += kEntryBytes) {
-    read[i].digest = {Get64(p), Get64(p + 8)};
-    read[i].day = Get32(p + 16);
-    if (i > 0 && !(read[i - 1].digest < read[i].digest)) return false;  // sorted, no repeats
+  const std::string_view body(reinterpret_cast<const char*>(header + kHeaderBytes), ok ? count * kEntryBytes : 0);
+  ok = ok && SipHash64(file_key, body) == Get64(header + 32);
+  std::vector<Entry> read;
+  if (ok) read.reserve(count);
+  const uint8_t* p = header + kHeaderBytes;
+  for (size_t i = 0; ok && i < count; ++i, p += kEntryBytes) {
+    read.push_back({{Get64(p), Get64(p + 8)}, Get32(p + 16)});
+    ok = i == 0 || read[i - 1].digest < read[i].digest;  // sorted, no repeats
   }
+  munmap(m, size);
+  if (!ok) return false;
   *entries = std::move(read);
   *key = file_key;
   return true;
@@ -122,15 +124,36 @@ bool CleanFileCache::Write(const std::vector<Entry>& entries, const SipKey& key)
   return true;
 }
 
+size_t CleanFileCache::Find(const Key& d) const {
+  // Digests are evenly spread: the entry is looked for first where its low word says it would
+  // be, then in steps that double from there until it is fenced in, then by halves.
+  const size_t n = entries_.size();
+  if (n == 0) return 0;
+  const auto less = [this, &d](size_t i) { return entries_[i].digest < d; };
+  const size_t guess = std::min(n - 1, static_cast<size_t>((static_cast<unsigned __int128>(d.low) * n) >> 64));
+  size_t lo, hi;  // every entry below lo is less than d, none from hi on
+  if (less(guess)) {
+    lo = guess + 1, hi = lo;
+    for (size_t step = 1; hi < n && less(hi); step *= 2) lo = hi + 1, hi = lo + step;
+    hi = std::min(hi, n);
+  } else {
+    hi = guess, lo = guess;
+    for (size_t step = 1; lo > 0 && !less(lo - 1); step *= 2) hi = lo - 1, lo = hi > step ? hi - step : 0;
+  }
+  const auto it = std::lower_bound(entries_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                   entries_.begin() + static_cast<std::ptrdiff_t>(hi), d,
+                                   [](const Entry& e, const Key& x) { return e.digest < x; });
+  return static_cast<size_t>(it - entries_.begin());
+}
+
 CleanFileCache::Key CleanFileCache::KeyOf(const Digest128& d) { return {Get64(d.data()), Get64(d.data() + 8)}; }
 
 bool CleanFileCache::KnownClean(std::string_view fact) {
   std::shared_lock lock(mu_);
   const Key d = KeyOf(SipHash128(key_, fact));
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), d,
-                                   [](const Entry& e, const Key& x) { return e.digest < x; });
-  if (it == entries_.end() || it->digest != d) return false;
-  used_[static_cast<size_t>(it - entries_.begin())].store(1, std::memory_order_relaxed);
+  const size_t at = Find(d);
+  if (at == entries_.size() || entries_[at].digest != d) return false;
+  used_[at].store(1, std::memory_order_relaxed);
   hits_.fetch_add(1, std::memory_order_relaxed);
   return true;
 }

@@ -54,6 +54,8 @@ class CleanFileCache : public VerdictCache {
     uint32_t day;
   };
   static Key KeyOf(const Digest128& d);
+  // Position of the first entry not less than d (entries_.size() when none); under mu_.
+  size_t Find(const Key& d) const;
   // The entries of the file at path_ and its key; false when it is missing or damaged.
   bool Read(std::vector<Entry>* entries, SipKey* key) const;
   bool Write(const std::vector<Entry>& entries, const SipKey& key) const;
