@@ -120,7 +120,7 @@ bool Settled(const FileIdentity& id) {
 std::string CompileSignatureTable(const SignatureTable& table, uint64_t source_identity) {
   std::string keep;
   const SignatureTable::Parts p = table.ToParts(&keep);
-  const std::string_view sections[kSections] = {p.date, p.arena, p.slots, p.key_offsets,
+  const std::string_view sections[kSections] = {p.date, p.arena, p.slot_bytes, p.key_offsets,
                                                 p.record_keys, p.name_starts, p.name_bytes};
   std::string rest;
   uint64_t at = kHeaderBytes + kDirectoryBytes;
@@ -163,7 +163,7 @@ bool ReadCompiled(std::string_view bytes, uint64_t source_identity, std::shared_
   p.identity = Get64(h + 24);
   p.date = std::string(sections[kDate]);
   p.count = Get32(h + 12);
-  p.arena = sections[kArena], p.slots = sections[kSlots], p.key_offsets = sections[kKeyOffsets];
+  p.arena = sections[kArena], p.slot_bytes = sections[kSlots], p.key_offsets = sections[kKeyOffsets];
   p.record_keys = sections[kRecordKeys], p.name_starts = sections[kNameStarts], p.name_bytes = sections[kNameBytes];
   p.owner = std::move(owner);
   return SignatureTable::FromParts(std::move(p), table);

@@ -94,16 +94,16 @@ void FingerprintIndex::Build(const std::vector<std::string>& keys) {
   offsets_ = std::string_view(reinterpret_cast<const char*>(offsets.data()), offsets.size() * 4);
 }
 
-bool FingerprintIndex::View(std::string_view arena, std::string_view slots, std::string_view offsets,
+bool FingerprintIndex::View(std::string_view arena, std::string_view slot_table, std::string_view offsets,
                             uint32_t positions) {
   *this = FingerprintIndex();
-  const size_t capacity = slots.size() / 4, keys = offsets.size() / 4;
+  const size_t capacity = slot_table.size() / 4, keys = offsets.size() / 4;
   // Slots: a power of two of at least 16, one free at least (so that a search ends).
-  if (slots.size() % 4 || offsets.size() % 4 || capacity < 16 || (capacity & (capacity - 1)) || keys >= capacity ||
+  if (slot_table.size() % 4 || offsets.size() % 4 || capacity < 16 || (capacity & (capacity - 1)) || keys >= capacity ||
       keys > kMaxKeys || arena.size() > UINT32_MAX) {
     return false;
   }
-  arena_ = arena, slots_ = slots, offsets_ = offsets;
+  arena_ = arena, slots_ = slot_table, offsets_ = offsets;
   bool ok = true;
   for (uint32_t k = 0; k < keys && ok; ++k) {
     const uint32_t offset = OffsetOf(k);

@@ -29,12 +29,12 @@ class FingerprintIndex {
 
   // The index's three tables as bytes (see below), to be kept and viewed again with View.
   std::string_view arena() const { return arena_; }
-  std::string_view slots() const { return slots_; }
+  std::string_view slot_bytes() const { return slots_; }
   std::string_view offsets() const { return offsets_; }
   // Uses tables that Build made, kept elsewhere (they must outlive the index) and checked
   // here first: every slot names a key, every key lies inside the arena, and every position
   // is below positions. False (and an empty index) when they do not hold.
-  bool View(std::string_view arena, std::string_view slots, std::string_view offsets, uint32_t positions);
+  bool View(std::string_view arena, std::string_view slot_table, std::string_view offsets, uint32_t positions);
 
  private:
   static uint64_t Hash(std::string_view text);

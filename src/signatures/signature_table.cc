@@ -79,7 +79,7 @@ SignatureTable::Parts SignatureTable::ToParts(std::string* keep) const {
   p.date = date_;
   p.count = count_;
   p.arena = index_.arena();
-  p.slots = index_.slots();
+  p.slot_bytes = index_.slot_bytes();
   p.key_offsets = index_.offsets();
   const std::string_view k(*keep);
   p.record_keys = k.substr(0, names_at);
@@ -95,7 +95,7 @@ bool SignatureTable::FromParts(Parts parts, SignatureTable* table) {
     return false;
   }
   SignatureTable t;
-  if (!t.index_.View(parts.arena, parts.slots, parts.key_offsets, n)) return false;
+  if (!t.index_.View(parts.arena, parts.slot_bytes, parts.key_offsets, n)) return false;
   for (uint32_t i = 0; i < n; ++i) {
     // A record's key: inside the arena (an empty key is one only where the arena says so).
     const uint32_t offset = Word(parts.record_keys, i);

@@ -43,7 +43,7 @@ class SignatureTable {
     uint64_t identity = 0;
     std::string date;
     uint32_t count = 0;
-    std::string_view arena, slots, key_offsets, record_keys, name_starts, name_bytes;
+    std::string_view arena, slot_bytes, key_offsets, record_keys, name_starts, name_bytes;
     std::shared_ptr<const void> owner;
   };
   // The table of those parts, checked first (every offset and start inside its bytes); false
