@@ -40,8 +40,9 @@ std::string SortedHashes(const std::string& flat, int kind) {
 }
 
 std::string AnchorTable(std::vector<std::pair<uint32_t, uint32_t>> entries, int width) {
-  uint32_t bits = 16;
-  if (width == 4) {
+  // No entries: no buckets either (a table nobody looks into).
+  uint32_t bits = entries.empty() ? 0 : 16;
+  if (width == 4 && !entries.empty()) {
     bits = 10;
     while ((uint64_t{1} << bits) < entries.size() * 2 && bits < 28) ++bits;
   }

@@ -113,7 +113,10 @@ bool IndexView::Open(std::string_view image, uint64_t expected_identity, std::st
     const auto* a = reinterpret_cast<const uint8_t*>(s.data());
     AnchorTableView v;
     v.bits = Load32(a), v.count = Load32(a + 4);
-    if (v.bits > 28 || (t % 2 == 1 && v.bits != 16)) return *why = "bad anchor table", false;
+    // A table of 2-byte keys has a bucket for each key, unless it is empty.
+    if (v.bits > 28 || (t % 2 == 1 && v.bits != 16 && !(v.count == 0 && v.bits == 0))) {
+      return *why = "bad anchor table", false;
+    }
     const uint64_t need = 8 + ((uint64_t{1} << v.bits) + 1) * 4 + uint64_t(v.count) * 8;
     if (need != s.size()) return *why = "bad anchor table", false;
     v.starts = a + 8;

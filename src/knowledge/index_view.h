@@ -17,7 +17,7 @@ struct AnchorTableView {
   uint32_t count = 0;
   const uint8_t* starts = nullptr;  // (1 << bits) + 1 u32
   const uint8_t* entries = nullptr;  // count AnchorEntry
-  bool empty() const { return count == 0; }
+  bool empty() const { return count == 0; }  // then perhaps without buckets: not to be looked into
 };
 
 class IndexView {
