@@ -6,6 +6,7 @@
 #include "core/file_helpers.h"
 #include "platform/machine_path.h"
 #include "scan/stage_table.h"
+#include "signatures/compiled_table.h"
 
 namespace zefo {
 
@@ -36,7 +37,10 @@ std::string CliContext::DetectionLine(const DetectionRecord& row, bool json) {
 }
 
 bool CliContext::LoadDatabase(const std::string& db, SignatureTable* table) {
-  if (db.empty() || !FileExists(*fs_, db) || !LoadSignatureDatabase(fa_, db, table)) {
+  // Through its compiled copy in the user's cache, beside the signature set's index.
+  const std::string cache = knowledge::UserCacheFolder();
+  const std::string compiled = cache.empty() || db.empty() ? std::string() : CompiledTablePath(cache, HostPath(db));
+  if (db.empty() || !FileExists(*fs_, db) || !LoadSignatureDatabaseCached(fa_, db, compiled, table)) {
     Fail(kExitUsage, "Database Virus Not Found ! (" + Shown(db) + ")");
     return false;
   }

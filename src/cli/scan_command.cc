@@ -174,7 +174,8 @@ class Scanner {
     s.fs = &ctx_.fs();
     s.threads = options_.threads;
     s.filter_by_extension = options_.settings.On(Option::kFilterByExtension);
-    s.identities = pipeline.environment().cache != nullptr;
+    // An empty cache looks nothing up: the files' states are taken as they are opened.
+    s.identities = pipeline.environment().cache != nullptr && !pipeline.environment().cache->Empty();
     s.check = [&pipeline, entry = options_.entry](const PoolFile& f, ResultSink* sink) {
       pipeline.Check(f.path, entry, sink, f.memo, f.identified ? &f.identity : nullptr);
     };

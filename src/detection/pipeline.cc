@@ -48,15 +48,18 @@ bool NameHasAutorun(const std::string& path) {
 void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* given_sink, WalkMemo* walk,
                             const FileIdentity* listed) {
   const Settings options = env_.options ? env_.options() : Settings();
-  // A file found clean before and unchanged since is not opened.
+  // A file found clean before and unchanged since is not opened. A cache that remembers
+  // nothing finds nothing: the file's state is then taken as it is opened.
   FileIdentity before;
   bool known = false;
+  const bool lookup = env_.cache && !env_.cache->Empty();
   if (env_.cache) {
     if (listed) before = *listed, known = true;
-    else known = env_.files->fs()->Identify(path, &before);
+    else if (lookup) known = env_.files->fs()->Identify(path, &before);
   }
+  const bool state_when_opened = env_.cache && !known && !lookup;
   std::string fact = known ? CacheFact(path, entry, options, walk, before) : std::string();
-  if (!fact.empty() && env_.cache->KnownClean(fact)) return;
+  if (lookup && !fact.empty() && env_.cache->KnownClean(fact)) return;
   // The one open of the file: the archive scan and every check read through it.
   const int32_t handle = OpenFileForRead(*env_.files, path);
   CountingSink sink(given_sink);
@@ -93,7 +96,10 @@ void VerdictPipeline::Check(const std::string& path, Entry entry, ResultSink* gi
     if (!known || !SameState(opened, before)) fact.clear();
     if (known) before = opened;
   }
-  if (!known) known = env_.files->IdentityWhenOpened(handle, &before);
+  if (!known) {
+    known = env_.files->IdentityWhenOpened(handle, &before);
+    if (known && state_when_opened) fact = CacheFact(path, entry, options, walk, before);
+  }
   const bool unpacker = std::any_of(env_.stages.begin(), env_.stages.end(),
                                     [](const StageRow& row) { return std::string_view(row.name) == "unpack"; });
   int members_named = 0;  // rows the archive scan's member check gave

@@ -15,6 +15,9 @@ class VerdictCache {
   virtual bool KnownClean(std::string_view fact) = 0;
   // Remembers the fact as clean.
   virtual void RememberClean(std::string_view fact) = 0;
+  // Whether nothing is remembered, so that KnownClean answers false for every fact: what only
+  // a lookup needs (a file's state before it is opened) may then be left out.
+  virtual bool Empty() { return false; }
 };
 
 }  // namespace zefo

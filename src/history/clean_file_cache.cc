@@ -126,15 +126,36 @@ bool CleanFileCache::Write(const std::vector<Entry>& entries, const SipKey& key)
   return ok;
 }
 
+size_t CleanFileCache::Find(const Key& d) const {
+  // Digests are evenly spread: the entry is looked for first where its low word says it would
+  // be, then in steps that double from there until it is fenced in, then by halves.
+  const size_t n = entries_.size();
+  if (n == 0) return 0;
+  const auto less = [this, &d](size_t i) { return entries_[i].digest < d; };
+  const size_t guess = std::min(n - 1, static_cast<size_t>((static_cast<unsigned __int128>(d.low) * n) >> 64));
+  size_t lo, hi;  // every entry below lo is less than d, none from hi on
+  if (less(guess)) {
+    lo = guess + 1, hi = lo;
+    for (size_t step = 1; hi < n && less(hi); step *= 2) lo = hi + 1, hi = lo + step;
+    hi = std::min(hi, n);
+  } else {
+    hi = guess, lo = guess;
+    for (size_t step = 1; lo > 0 && !less(lo - 1); step *= 2) hi = lo - 1, lo = hi > step ? hi - step : 0;
+  }
+  const auto it = std::lower_bound(entries_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                   entries_.begin() + static_cast<std::ptrdiff_t>(hi), d,
+                                   [](const Entry& e, const Key& x) { return e.digest < x; });
+  return static_cast<size_t>(it - entries_.begin());
+}
+
 CleanFileCache::Key CleanFileCache::KeyOf(const Digest128& d) { return {Get64(d.data()), Get64(d.data() + 8)}; }
 
 bool CleanFileCache::KnownClean(std::string_view fact) {
   std::shared_lock lock(mu_);
   const Key d = KeyOf(SipHash128(key_, fact));
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), d,
-                                   [](const Entry& e, const Key& x) { return e.digest < x; });
-  if (it == entries_.end() || it->digest != d) return false;
-  used_[static_cast<size_t>(it - entries_.begin())].store(1, std::memory_order_relaxed);
+  const size_t at = Find(d);
+  if (at == entries_.size() || entries_[at].digest != d) return false;
+  used_[at].store(1, std::memory_order_relaxed);
   hits_.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
@@ -144,6 +165,11 @@ void CleanFileCache::RememberClean(std::string_view fact) {
   const Key d = KeyOf(SipHash128(key_, fact));
   std::lock_guard l(learned_mu_);
   learned_.push_back(d);
+}
+
+bool CleanFileCache::Empty() {
+  std::shared_lock lock(mu_);
+  return entries_.empty();
 }
 
 size_t CleanFileCache::size() const {

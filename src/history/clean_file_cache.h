@@ -40,6 +40,7 @@ class CleanFileCache : public VerdictCache {
 
   bool KnownClean(std::string_view fact) override;
   void RememberClean(std::string_view fact) override;
+  bool Empty() override;  // nothing loaded (what was learned since is not looked up before a save)
 
   // Writes the merged cache (its folder made when missing, private to the user) when this
   // program learned or used anything since it loaded or last saved: a new file, private to
@@ -62,6 +63,8 @@ class CleanFileCache : public VerdictCache {
     uint32_t day;
   };
   static Key KeyOf(const Digest128& d);
+  // Position of the first entry not less than d (entries_.size() when none); under mu_.
+  size_t Find(const Key& d) const;
   // The entries of the file at path_ and its key; false when it is missing or damaged.
   bool Read(std::vector<Entry>* entries, SipKey* key) const;
   bool Write(const std::vector<Entry>& entries, const SipKey& key) const;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -60,6 +62,28 @@ TEST_F(CleanFileCacheTest, RemembersAcrossProgramsAtTwentyBytesAFact) {
   EXPECT_TRUE(again.KnownClean("b"));
   EXPECT_FALSE(again.KnownClean("c"));
   EXPECT_FALSE(again.KnownClean(std::string("a\0", 2)));
+}
+
+TEST_F(CleanFileCacheTest, FindsEachOfManyFactsAndNoOther) {
+  // Enough facts that a lookup's first guess is seldom the entry itself.
+  for (const int n : {1, 2, 3, 50, 5000}) {
+    std::remove(host_.c_str());
+    {
+      CleanFileCache cache(fs_, locks_, path_, kToday);
+      EXPECT_TRUE(cache.Empty());
+      for (int i = 0; i < n; ++i) cache.RememberClean("fact " + std::to_string(i));
+      EXPECT_TRUE(cache.Empty());  // learned, not loaded
+      ASSERT_TRUE(cache.Save());
+      EXPECT_FALSE(cache.Empty());
+    }
+    CleanFileCache cache(fs_, locks_, path_, kToday);
+    ASSERT_EQ(cache.size(), static_cast<size_t>(n));
+    int known = 0, strangers = 0;
+    for (int i = 0; i < n; ++i) known += cache.KnownClean("fact " + std::to_string(i));
+    for (int i = 0; i < n; ++i) strangers += cache.KnownClean("other " + std::to_string(i));
+    EXPECT_EQ(known, n) << n;
+    EXPECT_EQ(strangers, 0) << n;
+  }
 }
 
 TEST_F(CleanFileCacheTest, NothingLearnedWritesNothing) {

@@ -40,8 +40,9 @@ std::string SortedHashes(const std::string& flat, int kind) {
 }
 
 std::string AnchorTable(std::vector<std::pair<uint32_t, uint32_t>> entries, int width) {
-  uint32_t bits = 16;
-  if (width == 4) {
+  // No entries: no buckets either (a table nobody looks into).
+  uint32_t bits = entries.empty() ? 0 : 16;
+  if (width == 4 && !entries.empty()) {
     bits = 10;
     while ((uint64_t{1} << bits) < entries.size() * 2 && bits < 28) ++bits;
   }
@@ -63,22 +64,28 @@ std::string AnchorTable(std::vector<std::pair<uint32_t, uint32_t>> entries, int 
 
 }  // namespace
 
-IndexBuilder::IndexBuilder() {
-  names_.append("\0\0", 2);  // offset 0: the empty name
-  programs_.push_back('\0');
-}
+IndexBuilder::IndexBuilder() { programs_.push_back('\0'); }
 
 uint32_t IndexBuilder::AddName(std::string_view name, std::string_view suffix) {
-  const uint32_t at = uint32_t(names_.size());
+  if (name_count_ % kNamesPerBlock == 0) {
+    name_blocks_.push_back(uint32_t(names_.size()));
+    last_name_.clear();
+  }
   std::string text(name);
-  uint16_t flag = 0;
-  if (suffix == kUnofficialSuffix) flag = kNameUnofficial;
-  else text += suffix;
-  const uint16_t n = uint16_t(std::min<size_t>(text.size(), kNameLengthMask));
-  const uint16_t word = uint16_t(n | flag);
-  names_.append(reinterpret_cast<const char*>(&word), 2);
-  names_.append(text, 0, n);
-  return at;
+  const bool unofficial = suffix == kUnofficialSuffix;
+  if (!unofficial) text += suffix;
+  text.resize(std::min(text.size(), kNameLengthMask));
+  size_t shared = 0;
+  while (shared < text.size() && shared < last_name_.size() && text[shared] == last_name_[shared]) ++shared;
+  const auto varint = [this](uint32_t v) {
+    for (; v >= 0x80; v >>= 7) names_.push_back(char(0x80 | (v & 0x7f)));
+    names_.push_back(char(v));
+  };
+  varint(uint32_t(shared));
+  varint(uint32_t((text.size() - shared) * 2 + (unofficial ? 1 : 0)));
+  names_.append(text, shared, std::string::npos);
+  last_name_ = std::move(text);
+  return ++name_count_;
 }
 
 uint32_t IndexBuilder::AddBlob(std::string_view bytes) {
@@ -127,7 +134,14 @@ uint64_t IndexBuilder::hash_count() const {
 
 std::string IndexBuilder::Finish(uint64_t identity) {
   std::vector<std::pair<uint32_t, std::string>> sections;
-  sections.emplace_back(kSecNames, std::move(names_));
+  std::string names;
+  Put32(&names, name_count_);
+  Put32(&names, uint32_t(name_blocks_.size()));
+  for (uint32_t b : name_blocks_) Put32(&names, b);
+  names += names_;
+  names_.clear();
+  names_.shrink_to_fit();
+  sections.emplace_back(kSecNames, std::move(names));
   sections.emplace_back(kSecPrograms, std::move(programs_));
   sections.emplace_back(kSecPatterns, std::string(reinterpret_cast<const char*>(patterns_.data()),
                                                   patterns_.size() * sizeof(PatternRecord)));

@@ -16,7 +16,8 @@ class IndexBuilder {
  public:
   IndexBuilder();
 
-  // A name kept in the names section; the offset names it in records.
+  // A name kept in the names section; the number returned names it in records (each call
+  // gives a number of its own, equal names too).
   uint32_t AddName(std::string_view name, std::string_view suffix = {});
   // Bytes kept in the programs section.
   uint32_t AddBlob(std::string_view bytes);
@@ -42,7 +43,10 @@ class IndexBuilder {
     uint32_t key;
     uint32_t pattern;
   };
-  std::string names_;
+  std::string names_;  // the names' bytes, front-coded
+  std::vector<uint32_t> name_blocks_;  // where each block of kNamesPerBlock names starts
+  std::string last_name_;  // the name before, in its block
+  uint32_t name_count_ = 0;
   std::string programs_;
   std::string hashes_[kHashUses][kDigestKinds];
   std::vector<PatternRecord> patterns_;

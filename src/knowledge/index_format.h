@@ -22,7 +22,7 @@
 namespace zefo::knowledge {
 
 constexpr char kIndexMagic[8] = {'Z', 'E', 'F', 'O', 'K', 'N', 'I', 'X'};
-constexpr uint32_t kIndexVersion = 1;
+constexpr uint32_t kIndexVersion = 2;  // 2: names front-coded in blocks
 // Changes whenever the compiler or the matcher read the databases differently.
 constexpr uint32_t kRulesRevision = 4;
 
@@ -33,13 +33,20 @@ enum class HashUse : uint8_t { kFile = 0, kSection = 1, kImport = 2, kAllow = 3 
 constexpr int kHashUses = 4;
 constexpr int kDigestKinds = 3;
 
-// A name's u16 word: its length, and whether ".UNOFFICIAL" follows it (kept as a bit).
-constexpr uint16_t kNameUnofficial = 0x8000;
-constexpr uint16_t kNameLengthMask = 0x7fff;
+// Names are named in records by their number + 1 (0: the empty name), and kept front-coded
+// in the order they were added: the names section is the name count and the block count
+// (u32 each), the byte offset of each block of kNamesPerBlock names (u32, rising, from the
+// start of the bytes), then the bytes. Each name is two LEB128 numbers, the length of the
+// start it shares with the name before it in its block (0 for a block's first) and its
+// remaining length times two plus one when ".UNOFFICIAL" follows it, then those bytes. So a
+// name costs the bytes that differ from its neighbour's (names of one family come together),
+// and reading one decodes at most one block.
+constexpr uint32_t kNamesPerBlock = 16;
+constexpr size_t kNameLengthMask = 0x7fff;  // longer names are cut
 constexpr char kUnofficialSuffix[] = ".UNOFFICIAL";
 
 enum SectionId : uint32_t {
-  kSecNames = 1,      // u16 word (length, flag) + bytes per name, addressed by offset
+  kSecNames = 1,      // front-coded names, addressed by number + 1 (see above)
   kSecPrograms = 2,   // pattern programs, expressions, regexes, addressed by offset
   kSecPatterns = 3,   // PatternRecord[]
   kSecAnchor4 = 4,    // AnchorTable over 4-byte keys
@@ -56,7 +63,7 @@ enum SectionId : uint32_t {
 
 constexpr uint64_t kAnySize = ~uint64_t{0};
 
-// A hash record: digest bytes, u64 size (kAnySize: any), u32 name offset.
+// A hash record: digest bytes, u64 size (kAnySize: any), u32 name (number + 1).
 inline size_t HashRecordSize(int kind) { return (kind == 0 ? 16 : kind == 1 ? 20 : 32) + 12; }
 
 // Pattern targets and flags.
@@ -67,7 +74,7 @@ constexpr uint8_t kPatternTrigger = 2;  // a byte compare reads from its last ma
 struct PatternRecord {
   uint32_t program;      // offset in programs
   uint32_t program_size;
-  uint32_t owner;        // name offset (body signature) or logical signature index
+  uint32_t owner;        // name (body signature) or logical signature index
   uint8_t subsig;
   uint8_t target;
   uint8_t flags;

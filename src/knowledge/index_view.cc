@@ -73,7 +73,23 @@ bool IndexView::Open(std::string_view image, uint64_t expected_identity, std::st
   identity_ = Load64(p + 16);
   if (expected_identity && identity_ != expected_identity) return *why = "another set", false;
   image_ = image;
-  names_ = Section(kSecNames);
+  const std::string_view names = Section(kSecNames);
+  if (names.size() < 8) return *why = "bad names", false;
+  const auto* np = reinterpret_cast<const uint8_t*>(names.data());
+  const uint32_t name_count = Load32(np), blocks = Load32(np + 4);
+  if (blocks != (uint64_t{name_count} + kNamesPerBlock - 1) / kNamesPerBlock ||
+      8 + uint64_t{blocks} * 4 > names.size()) {
+    return *why = "bad names", false;
+  }
+  name_blocks_ = names.substr(8, size_t{blocks} * 4);
+  name_bytes_ = names.substr(8 + size_t{blocks} * 4);
+  // Blocks start at 0 and rise within the bytes, so that a name's read stays in them.
+  for (uint32_t b = 0, prev = 0; b < blocks; ++b) {
+    const uint32_t at = Load32(np + 8 + 4 * size_t{b});
+    if ((b == 0 && at != 0) || at < prev || at > name_bytes_.size()) return *why = "bad names", false;
+    prev = at;
+  }
+  name_count_ = name_count;
   programs_ = Section(kSecPrograms);
   patterns_ = Section(kSecPatterns);
   slow_ = Section(kSecSlow);
@@ -98,7 +114,10 @@ bool IndexView::Open(std::string_view image, uint64_t expected_identity, std::st
     const auto* a = reinterpret_cast<const uint8_t*>(s.data());
     AnchorTableView v;
     v.bits = Load32(a), v.count = Load32(a + 4);
-    if (v.bits > 28 || (t % 2 == 1 && v.bits != 16)) return *why = "bad anchor table", false;
+    // A table of 2-byte keys has a bucket for each key, unless it is empty.
+    if (v.bits > 28 || (t % 2 == 1 && v.bits != 16 && !(v.count == 0 && v.bits == 0))) {
+      return *why = "bad anchor table", false;
+    }
     const uint64_t need = 8 + ((uint64_t{1} << v.bits) + 1) * 4 + uint64_t(v.count) * 8;
     if (need != s.size()) return *why = "bad anchor table", false;
     v.starts = a + 8;
@@ -116,14 +135,47 @@ bool IndexView::Open(std::string_view image, uint64_t expected_identity, std::st
   return true;
 }
 
-std::string IndexView::Name(uint32_t offset) const {
-  if (uint64_t(offset) + 2 > names_.size()) return {};
-  const auto* p = reinterpret_cast<const uint8_t*>(names_.data()) + offset;
-  const size_t word = size_t(p[0]) | (size_t(p[1]) << 8), n = word & kNameLengthMask;
-  if (offset + 2 + n > names_.size()) return {};
-  std::string name(names_.substr(offset + 2, n));
-  if (word & kNameUnofficial) name += kUnofficialSuffix;
-  return name;
+namespace {
+
+// A LEB128 number of at most 32 bits from bytes[*at, end).
+bool ReadVarint(std::string_view bytes, size_t* at, size_t end, uint32_t* v) {
+  uint64_t x = 0;
+  for (int shift = 0; shift < 35; shift += 7) {
+    if (*at >= end) return false;
+    const uint8_t b = uint8_t(bytes[(*at)++]);
+    x |= uint64_t(b & 0x7f) << shift;
+    if (!(b & 0x80)) {
+      if (x > UINT32_MAX) return false;
+      *v = uint32_t(x);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string IndexView::Name(uint32_t name) const {
+  if (name == 0 || name > name_count_) return {};
+  const uint32_t number = name - 1, block = number / kNamesPerBlock;
+  const size_t blocks = name_blocks_.size() / 4;
+  const auto* starts = reinterpret_cast<const uint8_t*>(name_blocks_.data());
+  size_t at = Load32(starts + 4 * size_t{block});
+  const size_t end = block + 1 < blocks ? Load32(starts + 4 * (size_t{block} + 1)) : name_bytes_.size();
+  std::string current;
+  bool unofficial = false;
+  for (uint32_t i = 0; i <= number % kNamesPerBlock; ++i) {
+    uint32_t shared, rest;
+    if (!ReadVarint(name_bytes_, &at, end, &shared) || !ReadVarint(name_bytes_, &at, end, &rest)) return {};
+    const size_t n = rest >> 1;
+    if (shared > current.size() || n > end - at) return {};
+    current.resize(shared);
+    current.append(name_bytes_.substr(at, n));
+    at += n;
+    unofficial = rest & 1;
+  }
+  if (unofficial) current += kUnofficialSuffix;
+  return current;
 }
 
 std::string_view IndexView::Blob(uint32_t offset, uint32_t size) const {

@@ -17,7 +17,7 @@ struct AnchorTableView {
   uint32_t count = 0;
   const uint8_t* starts = nullptr;  // (1 << bits) + 1 u32
   const uint8_t* entries = nullptr;  // count AnchorEntry
-  bool empty() const { return count == 0; }
+  bool empty() const { return count == 0; }  // then perhaps without buckets: not to be looked into
 };
 
 class IndexView {
@@ -29,8 +29,9 @@ class IndexView {
   uint64_t identity() const { return identity_; }
   uint64_t size() const { return image_.size(); }
 
-  // The name at offset, with its suffix (empty when the offset is not one).
-  std::string Name(uint32_t offset) const;
+  // The name a record names (its number + 1), with its suffix (empty when there is no such
+  // name, or its bytes do not hold it).
+  std::string Name(uint32_t name) const;
   // Bytes of the programs section; empty when out of range.
   std::string_view Blob(uint32_t offset, uint32_t size) const;
 
@@ -59,7 +60,9 @@ class IndexView {
 
   std::string_view image_;
   uint64_t identity_ = 0;
-  std::string_view names_, programs_, patterns_, slow_, logicals_, pcres_, compares_, report_;
+  uint32_t name_count_ = 0;
+  std::string_view name_blocks_, name_bytes_;  // u32 block starts; the front-coded names
+  std::string_view programs_, patterns_, slow_, logicals_, pcres_, compares_, report_;
   std::string_view hash_[kHashUses][kDigestKinds];
   AnchorTableView anchors_[4];
 };

@@ -43,7 +43,8 @@ struct FileIdentity {
   int64_t modified_ns = 0, changed_ns = 0;  // since 1970, UTC
   // Whether the change time is set by this machine's kernel, so that nobody can make a new
   // state of the file look like an old one (local disk file systems; not FAT, network or
-  // user-space ones). Told by FileSystem::Identify only.
+  // user-space ones). Told by FileSystem::Identify and ListForWalk, and by the identity of a
+  // file as the file system opened it.
   bool trusted_times = false;
 };
 

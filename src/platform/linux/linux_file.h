@@ -26,6 +26,9 @@ class LinuxFile : public File {
 
   int64_t Size() override;
   bool IdentityWhenOpened(FileIdentity* out) override;
+  // Whether the kernel sets the change times of the file system it was opened on (told by
+  // the file system that opened it; false until then).
+  void set_trusted_times(bool trusted) { opened_.trusted_times = trusted; }
   bool Identity(FileIdentity* out) override;
   int64_t ReadAt(int64_t offset, void* buf, int64_t n) override;
   int64_t WriteAt(int64_t offset, const void* buf, int64_t n) override;

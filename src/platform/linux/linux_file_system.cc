@@ -239,6 +239,7 @@ Status LinuxFileSystem::OpenFile(const std::string& path, Access access, Disposi
       if (!root.empty()) {
         const std::string host = HostPathBelow(root, parsed.components);
         Status s = OpenHostFile(host, path, O_RDONLY, result);
+        if (s.ok()) TellTrustedTimes(host, result->get());
         if (s.code() != Status::Code::kNotFound) return s;
       }
     }
@@ -259,7 +260,17 @@ Status LinuxFileSystem::OpenFile(const std::string& path, Access access, Disposi
       return Status::Error(Status::Code::kAccessDenied, path + ": the file is read-only");
     }
   }
-  return OpenHostFile(host, path, flags, result);
+  Status s = OpenHostFile(host, path, flags, result);
+  if (s.ok()) TellTrustedTimes(host, result->get());
+  return s;
+}
+
+void LinuxFileSystem::TellTrustedTimes(const std::string& host_path, File* file) {
+  // OpenHostFile makes LinuxFiles only.
+  auto* opened = static_cast<LinuxFile*>(file);
+  FileIdentity id;
+  opened->IdentityWhenOpened(&id);
+  opened->set_trusted_times(KernelSetsTimes(id.device, host_path));
 }
 
 bool LinuxFileSystem::ListFolder(const std::string& path, std::vector<FindData>* entries, Listing detail) {

@@ -62,6 +62,8 @@ class LinuxFileSystem : public FileSystem {
   // Whether only the kernel sets change times on the device: asked of the file system at
   // host_path (or of the open folder dir_fd when it is not -1) once a second per device.
   bool KernelSetsTimes(uint64_t device, const std::string& host_path, int dir_fd = -1);
+  // Marks the identity a file was opened with as trusted when its file system's is.
+  void TellTrustedTimes(const std::string& host_path, File* file);
 
   const std::string prefix_;
   std::mutex mu_;
