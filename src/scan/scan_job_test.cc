@@ -228,10 +228,10 @@ struct DoorScan {
 TEST(ScanDoorsTest, ThePageAndTheCommandLinesJobGiveOneTreeTheSameOutcomes) {
   const std::vector<Tree> trees = {
       {"names, not fully scanned, clean", {{"a\\bad.txt", "BAD"}, {"a\\ok.txt", "ok"}, {"b\\big.bin", "SKIP:MaxFileSize"},
-                                           {"b\\enc.zip", "SKIP:Encrypted"}, {"c.txt", "BAD"}}},
+                                           {"b\\enc.zip", "SKIP:Encrypted"}, {"c.txt", "BAD"}}, {}, ""},
       {"exclusions of a folder and a file", {{"a\\bad.txt", "BAD"}, {"x\\bad.txt", "BAD"}, {"y.txt", "BAD"}},
-       {"C:\\t\\x", "C:\\t\\y.txt"}},
-      {"the target excluded", {{"bad.txt", "BAD"}}, {"C:\\t"}},
+       {"C:\\t\\x", "C:\\t\\y.txt"}, ""},
+      {"the target excluded", {{"bad.txt", "BAD"}}, {"C:\\t"}, ""},
       {"a folder that cannot be listed", {{"a\\bad.txt", "BAD"}, {"d\\bad.txt", "BAD"}}, {}, "C:\\t\\d"},
       {"the target cannot be listed", {{"bad.txt", "BAD"}}, {}, "C:\\t"},
       {"the extension filter", {{"a.exe", "BAD"}, {"b.jpg", "BAD"}, {"c.txt", "SKIP:Damaged"}}, {}, "", true},
