@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 
 #include "knowledge/index_builder.h"
+#include "platform/linux/cache_files.h"
 
 namespace zefo::knowledge {
 namespace {
@@ -41,40 +40,6 @@ std::string Hex(uint64_t v) {
   char b[17];
   std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(v));
   return b;
-}
-
-bool MakeFolders(const std::string& path) {
-  size_t at = 1;
-  while (at != std::string::npos) {
-    at = path.find('/', at + 1);
-    const std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
-bool WriteAtomically(const std::string& path, const std::string& bytes) {
-  static std::atomic<uint64_t> serial{0};
-  const std::string tmp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(serial++) + "." +
-                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      close(fd);
-      unlink(tmp.c_str());
-      return false;
-    }
-    done += size_t(n);
-  }
-  // No fsync: a file cut short by a crash fails its length check and is built again.
-  if (close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
 }
 
 bool Build(const SetConfig& config, uint64_t identity, std::string* image, LoadError* error) {
@@ -157,7 +122,8 @@ std::unique_ptr<SignatureSet> SignatureSet::Open(const SetConfig& config, LoadEr
       std::string image;
       if (!Build(config, identity, &image, error)) return nullptr;
       if (built) *built = true;
-      if (!MakeFolders(config.cache_folder) || !WriteAtomically(set->index_path_, image)) {
+      // No fsync: a file cut short by a crash fails its length check and is built again.
+      if (!MakeHostFolders(config.cache_folder, 0755) || !ReplaceHostFile(set->index_path_, {}, image, 0644)) {
         set->held_ = std::move(image);  // a cache that cannot be written: this process keeps the image
         break;
       }

@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "core/file_helpers.h"
 #include "core/sip_hash.h"
+#include "platform/linux/cache_files.h"
 
 namespace zefo {
 namespace {
@@ -71,35 +70,6 @@ std::shared_ptr<const void> MapHostFile(const std::string& path, std::string_vie
   if (m == MAP_FAILED) return nullptr;
   *bytes = std::string_view(static_cast<const char*>(m), size);
   return std::shared_ptr<const void>(m, [size](const void* p) { munmap(const_cast<void*>(p), size); });
-}
-
-bool MakeFolders(const std::string& file_path) {
-  for (size_t at = file_path.find('/', 1); at != std::string::npos; at = file_path.find('/', at + 1)) {
-    const std::string part = file_path.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
-// A new file under a name of its own, renamed over the old one: readers see one or the other.
-bool WriteAtomically(const std::string& path, const std::string& bytes) {
-  static std::atomic<uint64_t> serial{0};
-  const std::string temp = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0 || !ok || rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 // The checksum of a header's first 40 bytes and a body.
@@ -203,8 +173,9 @@ bool LoadSignatureDatabaseCached(FileAccess& fa, const std::string& path, const 
   if (!LoadSignatureDatabase(fa, path, table)) return false;
   // Kept only when what was read is the state identified.
   FileIdentity after;
-  if (Settled(before) && fa.fs()->Identify(path, &after) && SameState(before, after) && MakeFolders(cache_path)) {
-    WriteAtomically(cache_path, CompileSignatureTable(*table, source));
+  if (Settled(before) && fa.fs()->Identify(path, &after) && SameState(before, after) &&
+      MakeHostFolders(cache_path.substr(0, cache_path.rfind('/')), 0700)) {
+    ReplaceHostFile(cache_path, {}, CompileSignatureTable(*table, source), 0600);
   }
   return true;
 }

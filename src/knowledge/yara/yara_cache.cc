@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
-#include <random>
+
+#include "platform/linux/cache_files.h"
 
 namespace zefo {
 namespace {
@@ -71,22 +71,6 @@ bool ReadAt(int fd, int64_t offset, char* out, size_t n) {
     done += static_cast<size_t>(got);
   }
   return true;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-void MakeFolders(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-    mkdir(folder.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) break;
-  }
 }
 
 }  // namespace
@@ -199,20 +183,10 @@ bool ReadYaraCache(const std::string& path, uint64_t key, std::string* payload) 
 
 bool WriteYaraCache(const std::string& path, YaraCacheHeader header, std::string_view payload) {
   const size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash));
+  if (slash != std::string::npos && slash > 0) MakeHostFolders(path.substr(0, slash), 0700);
   header.payload_size = payload.size();
   header.payload_checksum = Checksum64(payload);
-  static std::atomic<uint64_t> serial{0};
-  const std::string temp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(++serial) + "." +
-                           std::to_string(std::random_device{}());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool ok = WriteAll(fd, EncodeYaraCacheHeader(header)) && WriteAll(fd, payload);
-  if (close(fd) != 0 || !ok || rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceHostFile(path, EncodeYaraCacheHeader(header), payload, 0600);
 }
 
 }  // namespace zefo
