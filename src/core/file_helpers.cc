@@ -65,6 +65,14 @@ bool FolderExists(FileSystem& fs, const std::string& path) {
 
 bool PathExists(FileSystem& fs, const std::string& path) { return fs.GetAttributes(path) != attr::kInvalid; }
 
+void CreateFolders(FileSystem& fs, const std::string& folder, bool make_private) {
+  for (size_t p = folder.find('\\', 3);; p = folder.find('\\', p + 1)) {
+    const std::string part = folder.substr(0, p);
+    if (!PathExists(fs, part) && fs.CreateFolder(part) && make_private) fs.MakePrivate(part);
+    if (p == std::string::npos) return;
+  }
+}
+
 void ClearAttributes(FileSystem& fs, const std::string& path) { fs.SetAttributes(path, 0); }
 
 bool DeleteFileForced(FileSystem& fs, const std::string& path) {

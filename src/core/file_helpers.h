@@ -31,6 +31,9 @@ int32_t FileLengthOfPath(FileAccess& fa, const std::string& path);
 bool FileExists(FileSystem& fs, const std::string& path);    // exists and is not a folder
 bool FolderExists(FileSystem& fs, const std::string& path);
 bool PathExists(FileSystem& fs, const std::string& path);
+// Makes folder and every missing folder above it (below the drive root); the folders it makes
+// are private to the user when make_private. Failures are left to the caller's next step.
+void CreateFolders(FileSystem& fs, const std::string& folder, bool make_private = false);
 // Sets the attributes to none (no read-only, hidden, system or archive bit).
 void ClearAttributes(FileSystem& fs, const std::string& path);
 // Clears the attributes and deletes, retrying through the "\\.\" namespace; true when one

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/file_helpers.h"
 #include "platform/linux/app_folder.h"
 
 namespace zefo {
@@ -32,16 +33,6 @@ SipKey NewKey() {
   SipKey key{};
   for (size_t i = 0; i < key.size(); i += 4) Put32(random(), key.data() + i);
   return key;
-}
-
-// Makes the missing folders above a file, private to the user.
-void MakeParentFolders(FileSystem& fs, const std::string& path) {
-  for (size_t p = path.find('\\', 3); p != std::string::npos; p = path.find('\\', p + 1)) {
-    const std::string folder = path.substr(0, p);
-    const uint32_t a = fs.GetAttributes(folder);
-    if (a != attr::kInvalid) continue;
-    if (fs.CreateFolder(folder)) fs.MakePrivate(folder);
-  }
 }
 
 bool WriteAll(File& file, int64_t offset, const void* p, size_t n) {
@@ -190,7 +181,7 @@ bool CleanFileCache::Save() {
   }
   if (learned.empty() && !used_any) return true;
 
-  MakeParentFolders(*fs_, path_);
+  CreateFolders(*fs_, path_.substr(0, path_.rfind('\\')), true);
   // One saver at a time, so that what another program saved since this one loaded is kept. A
   // lock file that cannot be made leaves the save unlocked; a lock still held by another
   // saver at the deadline leaves it for the next try.

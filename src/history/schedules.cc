@@ -29,14 +29,6 @@ std::string FirstLine(FileSystem& fs, const std::string& path) {
   return head.substr(0, head.find('\n'));
 }
 
-// Makes folder and the folders above it that are missing.
-void MakeFolders(FileSystem& fs, const std::string& folder) {
-  for (size_t p = folder.find('\\', 3); p != std::string::npos; p = folder.find('\\', p + 1)) {
-    if (!FolderExists(fs, folder.substr(0, p))) fs.CreateFolder(folder.substr(0, p));
-  }
-  if (!FolderExists(fs, folder)) fs.CreateFolder(folder);
-}
-
 }  // namespace
 
 bool ParseSchedule(const std::string& every, const std::string& time, const std::string& target, Schedule* out,
@@ -159,7 +151,7 @@ bool WriteSchedule(FileSystem& fs, const std::string& folder, Schedule* s, const
     *error = "the user's unit folder " + UserUnitFolder() + " is not on the machine";
     return false;
   }
-  MakeFolders(fs, folder);
+  CreateFolders(fs, folder);
   const std::vector<Schedule> existing = ListSchedules(fs, folder);
   int id = 1;
   while (std::any_of(existing.begin(), existing.end(), [id](const Schedule& e) { return e.id == id; }) ||
