@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -175,7 +176,8 @@ PdfDecoded DecodeRunLength(std::string_view in, size_t max, std::string* out) {
     if (n < 128) {
       const size_t count = n + 1u;
       if (in.size() - i < count) {
-        out->append(in.substr(i));
+        // What is there of a run cut short, within the bound.
+        out->append(in.substr(i, std::min(in.size() - i, max - out->size())));
         return PdfDecoded::kDamaged;
       }
       if (out->size() + count > max) return PdfDecoded::kCut;

@@ -70,6 +70,13 @@ TEST(PdfFiltersTest, ChainsPredictorsAndLimits) {
   out.clear();
   EXPECT_EQ(ApplyFilters({flate}, Zlib(std::string(5000, 'a')), 100, &out), PdfDecoded::kCut);
   EXPECT_LE(out.size(), 100u);
+  // A literal run cut short keeps within the limit too.
+  PdfFilter rl;
+  rl.name = "RunLengthDecode";
+  out.clear();
+  EXPECT_NE(ApplyFilters({rl}, "\x7F" + std::string(120, 'r'), 100, &out), PdfDecoded::kWhole);
+  EXPECT_LE(out.size(), 100u);
+  EXPECT_EQ(out, std::string(out.size(), 'r'));
   PdfFilter odd;
   odd.name = "NoSuchDecode";
   EXPECT_EQ(ApplyFilters({odd}, "x", 100, &out), PdfDecoded::kUnsupported);
