@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/about_texts.h"
 #include "ui/pages.h"
 #include "ui/result_list_view.h"
 #include "ui/widgets.h"
@@ -33,13 +34,9 @@ QWidget* MembersPage(QWidget* parent) {
   g->addWidget(Text(": 24 January 2015", w), 2, 2);
   auto* roles = new QGroupBox("ZEFO official", w);
   auto* rl = new QGridLayout(roles);
-  const char* kRoles[][2] = {{"Project lead", "ZEFO official"},
-                             {"Scan engine and signatures", "ZEFO engine team"},
-                             {"Real-time protection and tools", "ZEFO system team"},
-                             {"User interfaces", "ZEFO desktop team"}};
-  for (int i = 0; i < 4; ++i) {
-    rl->addWidget(Text(kRoles[i][0], roles, "caption"), i, 0);
-    rl->addWidget(Text(kRoles[i][1], roles), i, 1);
+  for (size_t i = 0; i < kAboutRoles.size(); ++i) {
+    rl->addWidget(Text(kAboutRoles[i].role, roles, "caption"), static_cast<int>(i), 0);
+    rl->addWidget(Text(kAboutRoles[i].who, roles), static_cast<int>(i), 1);
   }
   g->addWidget(roles, 4, 0, 1, 3);
   g->setColumnStretch(2, 1);
@@ -49,12 +46,7 @@ QWidget* MembersPage(QWidget* parent) {
 
 QWidget* CreditsPage(QWidget* parent) {
   auto* list = new QListWidget(parent);
-  list->addItems({"Qt 6 Widgets and Qt SVG - the windows of this program",
-                  "The Debian project - the packages this program is built from",
-                  "GoogleTest and Google Benchmark - its tests and measurements",
-                  "Liberation and DejaVu fonts",
-                  "Everyone who sent us samples and reports",
-                  "Thanks to all users of ZEFO Antivirus Plus"});
+  for (const char* credit : kAboutCredits) list->addItem(credit);
   return list;
 }
 
